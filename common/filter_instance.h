@@ -1,0 +1,163 @@
+// The filter's frame as the host sees it: the instance record, the table of
+// entries the filter hands out, the table of the host's output routines, and
+// the twenty exported entries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/output_routine_slots.h"
+#include "pict/pict_state.h"
+
+#if defined(_WIN32)
+#define VW_EXPORT
+#else
+#define VW_EXPORT __attribute__((visibility("default")))
+#endif
+#define VW_ENTRY extern "C" VW_EXPORT
+
+// Host records the filter passes along by pointer and never looks into.
+#define VW_DECLARE_HOST_RECORD(tag) struct tag;
+VW_DECLARE_HOST_RECORD(SOTABtag) VW_DECLARE_HOST_RECORD(SOTEXTCELLtag)
+VW_DECLARE_HOST_RECORD(SODATACELLtag) VW_DECLARE_HOST_RECORD(SOCOLUMNtag)
+VW_DECLARE_HOST_RECORD(SOFIELDtag) VW_DECLARE_HOST_RECORD(SOVECTORHEADERtag)
+VW_DECLARE_HOST_RECORD(SOTABLECELLINFOtag) VW_DECLARE_HOST_RECORD(SOGRAPHICOBJECTtag)
+VW_DECLARE_HOST_RECORD(SOEMBEDDEDOBJECTtag) VW_DECLARE_HOST_RECORD(SOPAGEPOSITIONtag)
+VW_DECLARE_HOST_RECORD(tagSOCELLLAYOUT) VW_DECLARE_HOST_RECORD(SOCELLREFtag)
+VW_DECLARE_HOST_RECORD(SORANGEREFtag) VW_DECLARE_HOST_RECORD(SOPANEtag)
+VW_DECLARE_HOST_RECORD(SORANGEtag) VW_DECLARE_HOST_RECORD(SONUMBERUNIONtag)
+VW_DECLARE_HOST_RECORD(SORECTBORDERtag) VW_DECLARE_HOST_RECORD(SOCOUNTERtag)
+VW_DECLARE_HOST_RECORD(SORECTtag) VW_DECLARE_HOST_RECORD(SOFRAMEtag)
+VW_DECLARE_HOST_RECORD(SOSUBDOCFORMATtag) VW_DECLARE_HOST_RECORD(SONOTEFORMATtag)
+VW_DECLARE_HOST_RECORD(SOWPCOLUMNINFOtag) VW_DECLARE_HOST_RECORD(SOWPCOLUMNENTRYINFOtag)
+VW_DECLARE_HOST_RECORD(SOWPCOLUMNATTRtag) VW_DECLARE_HOST_RECORD(SOTABLEROWINFOtag)
+VW_DECLARE_HOST_RECORD(SOPARABORDERtag) VW_DECLARE_HOST_RECORD(SOSHADEtag)
+VW_DECLARE_HOST_RECORD(SOGRADIENTtag) VW_DECLARE_HOST_RECORD(SOTABMODtag)
+VW_DECLARE_HOST_RECORD(SOTABLECELLINFOEXtag)
+#undef VW_DECLARE_HOST_RECORD
+
+// The type of one output routine: its own parameters, then User1 and User2.
+template <typename Result, typename... Params>
+using SoRoutine = Result (*)(Params..., void* User1, void* User2);
+
+// A routine pointer of no fixed type, as VwSetSoRtn receives it; converted
+// back to the slot's own type before it is ever called.
+typedef void (*VWPROC)();
+
+typedef struct SORTNStag {
+#define VW_SLOT_MEMBER(member, number, result, ...) SoRoutine<result __VA_OPT__(,) __VA_ARGS__> member;
+  SO_ROUTINE_SLOTS(VW_SLOT_MEMBER)
+#undef VW_SLOT_MEMBER
+} SORTNS;
+
+inline constexpr int kOutputRoutineCount = 105;
+
+// Break kinds of SOPutBreak.
+inline constexpr std::uint16_t kScanLineBreak = 8;
+inline constexpr std::uint16_t kSectionEndBreak = 2;
+
+typedef struct PROCtag {
+  view_pict_data VwData;
+  SORTNS SoRtns;
+  void* User1;
+  void* User2;
+  std::int32_t lTellOffset;
+  void* hThis;           // allocation handle of this record
+} *HPROC;
+typedef struct PROCtag PROCtag;
+
+struct SOFILTERINFOtag {
+  std::uint32_t wFilterType;
+  std::uint32_t wFilterCharSet;
+  char szFilterName[32];
+};
+typedef struct SOFILTERINFOtag SOFILTERINFO;
+static_assert(sizeof(SOFILTERINFOtag) == 40);
+static_assert(offsetof(SOFILTERINFOtag, wFilterCharSet) == 4);
+static_assert(offsetof(SOFILTERINFOtag, szFilterName) == 8);
+
+// Entry signatures. hFile is the wrapper handle VwLocalUp gave the host.
+typedef std::int16_t (*VWSTREAMOPENPROC)(void* hFile, std::int16_t wFileId, std::uint8_t* pFileName,
+                                         SOFILTERINFOtag* pFilterInfo, PROCtag* hProc);
+typedef std::int16_t (*VWSTREAMPROC)(void* hFile, PROCtag* hProc);
+typedef std::int32_t (*VWGETINFOPROC)(void* pInfo, std::uint16_t wInfoId, PROCtag* hProc);
+typedef void (*VWSAVEDATAPROC)(view_pict_save* pSaveData, PROCtag* hProc);
+typedef void (*VWLOCALPROC)(void* hFile, void** phFile, PROCtag* hProc);
+typedef PROCtag* (*VWALLOCPROC)();
+typedef void (*VWFREEPROC)(PROCtag* hProc);
+typedef void (*VWSETUSERPROC)(void* User1, void* User2, PROCtag* hProc);
+typedef void (*VWSETSORTNPROC)(std::int16_t wRtn, VWPROC pRtn, PROCtag* hProc);
+typedef void (*VWSTREAMCLOSEPROC)(void* hFile, PROCtag* hProc);
+typedef void (*VWSECTIONDATAPROC)(void* pSectionData, PROCtag* hProc);
+typedef void (*VWREADRECORDPROC)(void* hFile, std::uint32_t dwData, PROCtag* hProc);
+typedef void (*VWDOSPECIALPROC)(void* hFile, void* P1, void* P2, void* P3, void* P4, void* P5,
+                                PROCtag* hProc);
+typedef std::uint32_t (*VWEXPORTOPENPROC)(std::uint32_t, void*, std::uint32_t, void*, void*,
+                                          std::uint32_t, PROCtag* hProc);
+typedef std::uint32_t (*VWEXPORTPROC)(std::uint32_t, PROCtag* hProc);
+
+typedef struct VWRTNStag {
+  VWSTREAMOPENPROC StreamOpen;
+  VWSTREAMPROC StreamSection;
+  VWSTREAMPROC StreamRead;
+  VWSTREAMPROC StreamTell;
+  VWSTREAMPROC StreamSeek;
+  VWGETINFOPROC GetInfo;
+  VWSAVEDATAPROC GetData;
+  VWSAVEDATAPROC SetData;
+  VWLOCALPROC LocalUp;
+  VWLOCALPROC LocalDown;
+  VWALLOCPROC AllocProc;
+  VWFREEPROC FreeProc;
+  VWSETUSERPROC SetUser;
+  VWSETSORTNPROC SetSoRtn;
+  VWSTREAMCLOSEPROC StreamClose;
+  VWSECTIONDATAPROC GetSectionData;
+  VWSECTIONDATAPROC SetSectionData;
+  VWREADRECORDPROC StreamReadRecord;
+  VWDOSPECIALPROC DoSpecial;
+  VWEXPORTOPENPROC ExportOpen;
+  VWEXPORTPROC ExportClose;
+  VWEXPORTPROC ExportWrite;
+} VWRTNS;
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(VWRTNS) == 88);
+static_assert(offsetof(VWRTNS, StreamReadRecord) == 68);
+static_assert(offsetof(VWRTNS, ExportWrite) == 84);
+static_assert(sizeof(SORTNS) == 420);
+static_assert(sizeof(PROCtag) == 120 + 420 + 16);
+#endif
+
+// The twenty exported entries.
+VW_ENTRY std::int16_t VwStreamOpen(void* hFile, std::int16_t wFileId, std::uint8_t* pFileName,
+                                   SOFILTERINFOtag* pFilterInfo, PROCtag* hProc);
+VW_ENTRY std::int16_t VwStreamSection(void* hFile, PROCtag* hProc);
+VW_ENTRY std::int16_t VwStreamRead(void* hFile, PROCtag* hProc);
+VW_ENTRY std::int16_t VwStreamTell(void* hFile, PROCtag* hProc);
+VW_ENTRY std::int16_t VwStreamSeek(void* hFile, PROCtag* hProc);
+VW_ENTRY void VwStreamClose(void* hFile, PROCtag* hProc);
+VW_ENTRY std::int32_t VwGetInfo(void* pInfo, std::uint16_t wInfoId, PROCtag* hProc);
+VW_ENTRY void VwGetData(view_pict_save* pSaveData, PROCtag* hProc);
+VW_ENTRY void VwSetData(view_pict_save* pSaveData, PROCtag* hProc);
+VW_ENTRY void VwLocalUp(void* hFile, void** phFile, PROCtag* hProc);
+VW_ENTRY void VwLocalDown(void* hFile, void** phFile, PROCtag* hProc);
+VW_ENTRY void VwSetSoRtn(std::int16_t wRtn, VWPROC pRtn, PROCtag* hProc);
+VW_ENTRY PROCtag* VwAllocProc();
+VW_ENTRY void VwFreeProc(PROCtag* hProc);
+VW_ENTRY void VwSetUser(void* User1, void* User2, PROCtag* hProc);
+VW_ENTRY void VwGetRtns(VWRTNS* pRtns, std::uint16_t wLastRtn);
+VW_ENTRY void VwStreamReadRecord(void* hFile, std::uint32_t dwData, PROCtag* hProc);
+VW_ENTRY void VwDoSpecial(void* hFile, void* P1, void* P2, void* P3, void* P4, void* P5,
+                          PROCtag* hProc);
+VW_ENTRY void VwGetSectionData(void* pSectionData, PROCtag* hProc);
+VW_ENTRY void VwSetSectionData(void* pSectionData, PROCtag* hProc);
+
+// The library's load notification; returns 1 for every reason.
+extern "C" std::int32_t DllEntryPoint(void* hInstance, std::uint32_t dwReason, void* lpReserved);
+extern void* hInst;  // the module handle, set at process attach
+
+// Filling every slot with its do-nothing routine (VwLocalUp does this).
+void FillSoRtnsWithDummies(SORTNS* pRtns);
+// True when slot (0..104) holds its own do-nothing routine.
+bool SoRtnIsDummy(const SORTNS* pRtns, int slot);

@@ -1,0 +1,133 @@
+#include "pict/byte_reader.h"
+
+#include "common/host_file.h"
+#include "platform/global_memory.h"
+
+namespace {
+
+HIOFILE HostFile(PROCtag* hProc) {
+  return static_cast<VXIO*>(hProc->VwData.hFile)->hFile;
+}
+
+void ReadBlock(PROCtag* hProc) {
+  FP& fp = hProc->VwData.fp;
+  std::uint16_t got = 0;
+  VwBlockRead(HostFile(hProc), fp.lpMemory, kWindowSize, &got);
+  fp.blocksize = static_cast<std::int16_t>(got);
+}
+
+}  // namespace
+
+std::int16_t PictFilBuf(PROCtag* hProc) {
+  FP& fp = hProc->VwData.fp;
+  // Keep count just below zero however often the end is asked for, so it can
+  // never wrap back to a positive value.
+  if (fp.count < -1) fp.count = -1;
+  if (fp.blocksize < kWindowSize) return -1;
+  // A window past 4 GiB would wrap the position: treat it as the end.
+  if (fp.blockoffset > UINT32_MAX - kWindowSize) return -1;
+  fp.blockoffset += kWindowSize;
+  ReadBlock(hProc);
+  if (fp.blocksize <= 0) return -1;
+  fp.count = static_cast<std::int16_t>(fp.blocksize - 1);
+  fp.chptr = fp.lpMemory + 1;
+  return fp.lpMemory[0];
+}
+
+std::uint16_t GetInt(PROCtag* hProc) {
+  const auto hi = static_cast<std::int16_t>(GetByte(hProc));
+  const auto lo = static_cast<std::int16_t>(GetByte(hProc));
+  return static_cast<std::uint16_t>(static_cast<std::uint16_t>(hi) * 256u +
+                                    static_cast<std::uint16_t>(lo));
+}
+
+std::uint32_t GetLong(PROCtag* hProc) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) {
+    // Each byte widened with its sign, so the end of the data folds in as -1.
+    const auto b = static_cast<std::int16_t>(GetByte(hProc));
+    v = v * 256u + static_cast<std::uint32_t>(static_cast<std::int32_t>(b));
+  }
+  return v;
+}
+
+void SkipBytes(PROCtag* hProc, std::uint32_t n) {
+  while (n > 0) {
+    const std::int32_t avail = BytesInWindow(hProc);
+    if (avail > 0) {
+      const std::int32_t take = n < static_cast<std::uint32_t>(avail) ? static_cast<std::int32_t>(n) : avail;
+      TakeFromWindow(hProc, take);
+      n -= static_cast<std::uint32_t>(take);
+      continue;
+    }
+    GetByte(hProc);
+    if (AtEndOfData(hProc)) return;
+    --n;
+  }
+}
+
+std::int16_t PictSeek(std::uint32_t Offset, std::uint16_t Origin, PROCtag* hProc) {
+  FP& fp = hProc->VwData.fp;
+  if (fp.blocksize <= 0) return -1;
+  if (Origin == 1) Offset += CurrentPosition(hProc);
+  std::uint32_t start = fp.blockoffset - static_cast<std::uint32_t>(kWindowSize);
+  const auto size = static_cast<std::uint32_t>(fp.blocksize);
+  if (start <= Offset && Offset < start + size) {
+    const std::uint32_t into = Offset - start;
+    fp.count = static_cast<std::int16_t>(size - into);
+    fp.chptr = fp.lpMemory + into;
+    VwBlockSeek(HostFile(hProc), static_cast<std::int32_t>(fp.blockoffset), kSeekFromStart);
+    return 0;
+  }
+  fp.blockoffset = Offset & ~static_cast<std::uint32_t>(kWindowSize - 1);
+  fp.blocksize = kWindowSize;
+  VwBlockSeek(HostFile(hProc), static_cast<std::int32_t>(fp.blockoffset), kSeekFromStart);
+  fp.blockoffset += kWindowSize;
+  ReadBlock(hProc);
+  if (fp.blocksize <= 0) return -1;
+  start = fp.blockoffset - static_cast<std::uint32_t>(kWindowSize);
+  const std::uint32_t into = Offset - start;  // below 8192
+  fp.count = static_cast<std::int16_t>(fp.blocksize - static_cast<std::int32_t>(into));
+  // Past the delivered bytes count is negative and chptr is never read.
+  fp.chptr = fp.lpMemory + into;
+  return 0;
+}
+
+std::uint32_t AllocateMemory(void** h, std::uint8_t** lp, std::uint32_t Size, std::uint16_t* Ok,
+                             PROCtag*) {
+  *h = platform::GlobalAlloc(platform::GMEM_MOVEABLE, Size);
+  if (*h == nullptr) return 0xFFFFFFFFu;
+  *lp = static_cast<std::uint8_t*>(platform::GlobalLock(*h));
+  if (*lp == nullptr) {
+    platform::GlobalFree(*h);
+    return 0xFFFFFFFFu;
+  }
+  *Ok = 1;
+  return 0;
+}
+
+void ReleaseMemory(void** h, std::uint16_t* Ok) {
+  if (*Ok != 1) return;
+  platform::GlobalUnlock(*h);
+  platform::GlobalFree(*h);
+  *Ok = 0;
+}
+
+VW_ENTRY std::int16_t VwStreamTell(void*, PROCtag* hProc) {
+  hProc->VwData.PictSave.SeekSpot = CurrentPosition(hProc);
+  return 0;
+}
+
+VW_ENTRY std::int16_t VwStreamSeek(void* hFile, PROCtag* hProc) {
+  hProc->VwData.hFile = hFile;
+  PictSeek(hProc->VwData.PictSave.SeekSpot, 0, hProc);
+  return 0;
+}
+
+VW_ENTRY void VwGetData(view_pict_save* pSaveData, PROCtag* hProc) {
+  std::memcpy(pSaveData, &hProc->VwData.PictSave, sizeof(view_pict_save));
+}
+
+VW_ENTRY void VwSetData(view_pict_save* pSaveData, PROCtag* hProc) {
+  std::memcpy(&hProc->VwData.PictSave, pSaveData, sizeof(view_pict_save));
+}

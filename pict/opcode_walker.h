@@ -1,0 +1,23 @@
+// Walking a PICT opcode stream to its next bitmap opcode.
+#pragma once
+
+#include <cstdint>
+
+#include "common/filter_instance.h"
+
+inline constexpr std::uint16_t kOpBitsRect = 0x90;
+inline constexpr std::uint16_t kOpBitsRgn = 0x91;
+inline constexpr std::uint16_t kOpPackBitsRect = 0x98;
+inline constexpr std::uint16_t kOpPackBitsRgn = 0x99;
+inline constexpr std::uint16_t kOpDirectBitsRect = 0x9A;
+inline constexpr std::uint16_t kOpDirectBitsRgn = 0x9B;
+inline constexpr std::uint16_t kNoBitmap = 0xFF;
+
+// Returns the bitmap opcode found (consumed), or 255 for the end of the
+// picture, an unreadable pixel pattern, a picture not starting with its
+// version opcode (FirstOp 1) or the end of the data. Never seeks or allocates.
+std::uint16_t SkipToBitmap(std::uint8_t FirstOp, PROCtag* hProc);
+
+// Skips a region: a size word that counts itself, then the rest (nothing more
+// when the size is below 2).
+void SkipRegion(PROCtag* hProc);

@@ -1,0 +1,33 @@
+// The byte count in front of every packed row.
+#pragma once
+
+#include <cstdint>
+
+#include "pict/byte_reader.h"
+
+// The format gives rows over 250 bytes a 16-bit count and others one byte,
+// but common writers switch above 200 bytes, or by the unpacked width. Two
+// patterns that valid data cannot produce under the format's rule tell them
+// apart; counts read that way are not checked against the limit.
+// Returns false when a 16-bit count exceeds hiJackBailOut.
+inline bool ReadRowByteCount(PROCtag* hProc, std::uint16_t rowBytes, std::uint32_t hiJackBailOut,
+                             std::uint16_t* cBytes) {
+  if (rowBytes > 250) {
+    const std::uint16_t hi = GetByte(hProc);
+    if (rowBytes <= 500 && hi >= 2 && hi <= 0xFF) {
+      *cBytes = hi;  // a one-byte count: no row under 500 bytes needs 512
+      return true;
+    }
+    const std::uint16_t lo = GetByte(hProc);
+    *cBytes = static_cast<std::uint16_t>(hi * 256u + lo);
+    return *cBytes <= hiJackBailOut;
+  }
+  const std::uint16_t c = GetByte(hProc);
+  if (rowBytes > 200 && c == 0) {
+    // No row of 201 bytes or more packs into none: this is a 16-bit count.
+    *cBytes = GetByte(hProc);
+    return true;
+  }
+  *cBytes = c;
+  return true;
+}

@@ -1,0 +1,80 @@
+// Delivering scan lines: the decoder selection and the sequence after every
+// row (line, line count, band continuation, break).
+#include "pict/scanline_decoders.h"
+
+namespace {
+
+constexpr std::int16_t kReadBailedOut = -1;
+
+template <typename Decoder>
+std::int16_t DeliverRows(PROCtag* hProc, const Decoder& decoder) {
+  view_pict_save& save = hProc->VwData.PictSave;
+  SORTNS& so = hProc->SoRtns;
+  void* const u1 = hProc->User1;
+  void* const u2 = hProc->User2;
+  for (;;) {
+    if (!decoder.DecodeRow(hProc)) {
+      so.SOBailOut(1, u1, u2);
+      return kReadBailedOut;
+    }
+    so.SOPutScanLineData(hProc->VwData.lpData, u1, u2);
+    if (--save.cLinesLeft == 0) {
+      so.SOPutBreak(kSectionEndBreak, 0, u1, u2);
+      return 0;
+    }
+    if (--save.cLines == 0 && !decoder.ContinueBand(hProc)) {
+      // The line just sent gets no break of its own: the fill follows at once.
+      BlankRestImage(hProc);
+      return 0;
+    }
+    if (so.SOPutBreak(kScanLineBreak, 0, u1, u2) != 0) return 0;
+  }
+}
+
+}  // namespace
+
+VW_ENTRY std::int16_t VwStreamRead(void* hFile, PROCtag* hProc) {
+  view_pict_data& d = hProc->VwData;
+  if (d.PictSave.fPrematureEndulation != 0) {
+    BlankRestImage(hProc);
+    return 0;
+  }
+  // 32 bits wide, so pictures of 16384 pixels or more keep a usable limit.
+  const std::uint32_t hiJackBailOut = 4u * d.HeaderInfo.wImageWidth;
+  d.hFile = hFile;
+  if (d.PictSave.cLinesLeft == 0) {
+    // An image without lines: only the section ends.
+    hProc->SoRtns.SOPutBreak(kSectionEndBreak, 0, hProc->User1, hProc->User2);
+    return 0;
+  }
+
+  const bool direct = d.pixelSize == 16 || d.pixelSize == 32;
+  std::uint16_t packType = d.packType;
+  if (direct && packType == 0) packType = d.pixelSize == 16 ? 3 : 4;  // the depth's default packing
+
+  switch (packType) {
+    case 0:
+      if (d.pixelSize == 2) return DeliverRows(hProc, PackedTwoBitDecoder{hiJackBailOut});
+      return DeliverRows(hProc, PackedIndexedDecoder{hiJackBailOut});
+    case 1:
+      if (direct) return DeliverRows(hProc, UnpackedDirectDecoder{});
+      if (d.pixelSize == 2) return DeliverRows(hProc, UnpackedTwoBitDecoder{});
+      if (d.pixelSize == 1 || d.pixelSize == 4 || d.pixelSize == 8) {
+        return DeliverRows(hProc, UnpackedIndexedDecoder{});
+      }
+      break;
+    case 2:
+      return DeliverRows(hProc, DirectRgbDecoder{});
+    case 3:
+      return DeliverRows(hProc, Packed16Decoder{hiJackBailOut});
+    case 4:
+      if (d.cmpCount == 4) return DeliverRows(hProc, PackedArgbPlanesDecoder{hiJackBailOut});
+      return DeliverRows(hProc, PackedPlanesDecoder{
+                                    hiJackBailOut, static_cast<std::uint16_t>(d.rowBytes * 3u / 4u)});
+    default:
+      break;
+  }
+  // Rows stored in a way no decoder reads: the host still gets every line.
+  BlankRestImage(hProc);
+  return 0;
+}
