@@ -1,0 +1,206 @@
+#include "support/picture_builder.h"
+
+namespace pictest {
+
+namespace {
+
+template <typename T>
+Bytes PackItems(const std::vector<T>& row, void (*put)(Bytes&, T)) {
+  Bytes out;
+  std::size_t i = 0;
+  const std::size_t n = row.size();
+  while (i < n) {
+    std::size_t run = 1;
+    while (i + run < n && run < 128 && row[i + run] == row[i]) ++run;
+    if (run >= 2) {
+      out.push_back(static_cast<std::uint8_t>(257 - run));
+      put(out, row[i]);
+      i += run;
+      continue;
+    }
+    std::size_t lit = 1;
+    while (i + lit < n && lit < 128) {
+      if (i + lit + 2 < n && row[i + lit] == row[i + lit + 1] && row[i + lit] == row[i + lit + 2]) break;
+      ++lit;
+    }
+    out.push_back(static_cast<std::uint8_t>(lit - 1));
+    for (std::size_t k = 0; k < lit; ++k) put(out, row[i + k]);
+    i += lit;
+  }
+  return out;
+}
+
+void PutByte(Bytes& b, std::uint8_t v) { b.push_back(v); }
+void PutWord(Bytes& b, std::uint16_t v) {
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+  b.push_back(static_cast<std::uint8_t>(v));
+}
+
+}  // namespace
+
+Bytes PackBits(const Bytes& row) { return PackItems<std::uint8_t>(row, PutByte); }
+Bytes PackBits16(const std::vector<std::uint16_t>& row) { return PackItems<std::uint16_t>(row, PutWord); }
+
+PictureBuilder& PictureBuilder::Byte(std::uint8_t b) {
+  bytes_.push_back(b);
+  return *this;
+}
+PictureBuilder& PictureBuilder::Word(std::uint16_t w) {
+  PutWord(bytes_, w);
+  return *this;
+}
+PictureBuilder& PictureBuilder::Long(std::uint32_t l) {
+  Word(static_cast<std::uint16_t>(l >> 16));
+  return Word(static_cast<std::uint16_t>(l));
+}
+PictureBuilder& PictureBuilder::Raw(const Bytes& b) {
+  bytes_.insert(bytes_.end(), b.begin(), b.end());
+  return *this;
+}
+PictureBuilder& PictureBuilder::Raw(std::initializer_list<std::uint8_t> b) {
+  bytes_.insert(bytes_.end(), b.begin(), b.end());
+  return *this;
+}
+PictureBuilder& PictureBuilder::Zeros(std::size_t n) {
+  bytes_.insert(bytes_.end(), n, 0);
+  return *this;
+}
+PictureBuilder& PictureBuilder::RectField(const Rect& r) {
+  Word(static_cast<std::uint16_t>(r.top));
+  Word(static_cast<std::uint16_t>(r.left));
+  Word(static_cast<std::uint16_t>(r.bottom));
+  return Word(static_cast<std::uint16_t>(r.right));
+}
+
+PictureBuilder& PictureBuilder::MacBinaryHeader() {
+  Bytes h(128, 0);
+  h[1] = 5;
+  const char name[] = "test";
+  for (int i = 0; i < 4; ++i) h[2 + i] = static_cast<std::uint8_t>(name[i]);
+  h[65] = 'P'; h[66] = 'I'; h[67] = 'C'; h[68] = 'T';
+  return Raw(h);
+}
+
+PictureBuilder& PictureBuilder::FileHeader() { return Zeros(512); }
+
+PictureBuilder& PictureBuilder::PicSizeAndFrame(const Rect& frame, std::uint16_t picSize) {
+  Word(picSize);
+  return RectField(frame);
+}
+
+PictureBuilder& PictureBuilder::VersionOps() {
+  if (version_ == 1) return Byte(0x11).Byte(0x01);
+  Word(0x0011).Word(0x02FF);
+  Word(0x0C00);
+  Long(0xFFFFFFFF);  // version -1: fixed-point bounds follow
+  return Zeros(20);
+}
+
+PictureBuilder& PictureBuilder::Op(std::uint16_t op) {
+  if (version_ == 1) return Byte(static_cast<std::uint8_t>(op));
+  if (bytes_.size() & 1u) Byte(0);
+  return Word(op);
+}
+
+PictureBuilder& PictureBuilder::EndPic() {
+  Op(0xFF);
+  return Word(0);
+}
+
+PictureBuilder& PictureBuilder::Start(const Rect& frame, bool withFileHeader, bool macBinary) {
+  if (macBinary) MacBinaryHeader();
+  if (withFileHeader) FileHeader();
+  PicSizeAndFrame(frame);
+  return VersionOps();
+}
+
+PictureBuilder& PictureBuilder::BitMapRecord(std::uint16_t op, std::uint16_t rowBytes,
+                                             const Rect& bounds, std::uint16_t maskRegionSize) {
+  Op(op);
+  Word(rowBytes & 0x7FFF);
+  RectField(bounds);
+  RectField(bounds);  // srcRect
+  RectField(bounds);  // dstRect
+  Word(0);            // mode
+  if (op == 0x91 || op == 0x99) {
+    Word(maskRegionSize);
+    if (maskRegionSize > 2) Zeros(maskRegionSize - 2u);
+  }
+  return *this;
+}
+
+namespace {
+bool IsZero(const Rect& r) { return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0; }
+}  // namespace
+
+PictureBuilder& PictureBuilder::IndexedPixMapRecord(std::uint16_t op, const PixMap& pm) {
+  Op(op);
+  Word(static_cast<std::uint16_t>(pm.rowBytes | 0x8000));
+  RectField(pm.bounds);
+  Word(0);  // pmVersion
+  Word(pm.packType);
+  Long(pm.packSize);
+  Long(pm.hRes);
+  Long(pm.vRes);
+  Word(pm.pixelType).Word(pm.pixelSize).Word(pm.cmpCount).Word(pm.cmpSize);
+  Long(0).Long(0).Long(0);  // planeBytes, pmTable, pmReserved
+  Long(0);                  // ctSeed
+  Word(0);                  // ctFlags
+  const std::uint16_t ctSize = pm.ctSizeOverride >= 0
+                                   ? static_cast<std::uint16_t>(pm.ctSizeOverride)
+                                   : static_cast<std::uint16_t>(pm.colors.size() - 1);
+  Word(ctSize);
+  for (const ColorEntry& c : pm.colors) Word(c.value).Word(c.red).Word(c.green).Word(c.blue);
+  RectField(IsZero(pm.srcRect) ? pm.bounds : pm.srcRect);
+  RectField(IsZero(pm.dstRect) ? pm.bounds : pm.dstRect);
+  Word(pm.mode);
+  if (op == 0x91 || op == 0x99) {
+    Word(pm.maskRegionSize);
+    if (pm.maskRegionSize > 2) Zeros(pm.maskRegionSize - 2u);
+  }
+  return *this;
+}
+
+PictureBuilder& PictureBuilder::DirectPixMapRecord(std::uint16_t op, const PixMap& pm) {
+  Op(op);
+  Long(0x000000FF);  // baseAddr
+  Word(static_cast<std::uint16_t>(pm.rowBytes | 0x8000));
+  RectField(pm.bounds);
+  Word(0);  // pmVersion
+  Word(pm.packType);
+  Long(pm.packSize);
+  Long(pm.hRes);
+  Long(pm.vRes);
+  Word(pm.pixelType).Word(pm.pixelSize).Word(pm.cmpCount).Word(pm.cmpSize);
+  Long(0).Long(0).Long(0);
+  RectField(IsZero(pm.srcRect) ? pm.bounds : pm.srcRect);
+  RectField(IsZero(pm.dstRect) ? pm.bounds : pm.dstRect);
+  Word(pm.mode);
+  if (op == 0x9B) {
+    Word(pm.maskRegionSize);
+    if (pm.maskRegionSize > 2) Zeros(pm.maskRegionSize - 2u);
+  }
+  return *this;
+}
+
+PictureBuilder& PictureBuilder::PackedRow(std::uint16_t rowBytes, const Bytes& runs) {
+  if (rowBytes > 250) {
+    Word(static_cast<std::uint16_t>(runs.size()));
+  } else {
+    Byte(static_cast<std::uint8_t>(runs.size()));
+  }
+  return Raw(runs);
+}
+
+std::vector<ColorEntry> TestPalette(int n) {
+  std::vector<ColorEntry> p;
+  for (int i = 0; i < n; ++i) {
+    const auto v = static_cast<std::uint16_t>(i);
+    p.push_back({v, static_cast<std::uint16_t>((i * 7 % 256) * 257),
+                 static_cast<std::uint16_t>((255 - i % 256) * 257),
+                 static_cast<std::uint16_t>((i * 13 % 256) * 256 + 0x80)});
+  }
+  return p;
+}
+
+}  // namespace pictest

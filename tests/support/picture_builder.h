@@ -1,0 +1,95 @@
+// Builds PICT files for tests, readably: headers, opcodes with their data,
+// bitmap records and PackBits rows, instead of opaque byte blobs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace pictest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Rect {
+  std::int16_t top, left, bottom, right;
+};
+
+struct ColorEntry {
+  std::uint16_t value, red, green, blue;
+};
+
+// PackBits-encodes a row of byte items the way QuickDraw does: repeat runs
+// for 3 or more equal items (2 at a literal's start), literals otherwise.
+Bytes PackBits(const Bytes& row);
+// PackBits over 16-bit items (big-endian in the output).
+Bytes PackBits16(const std::vector<std::uint16_t>& row);
+
+class PictureBuilder {
+ public:
+  // version 1: one-byte opcodes; version 2: word opcodes at even offsets.
+  explicit PictureBuilder(int version = 2) : version_(version) {}
+
+  PictureBuilder& Byte(std::uint8_t b);
+  PictureBuilder& Word(std::uint16_t w);
+  PictureBuilder& Long(std::uint32_t l);
+  PictureBuilder& Raw(const Bytes& b);
+  PictureBuilder& Raw(std::initializer_list<std::uint8_t> b);
+  PictureBuilder& Zeros(std::size_t n);
+  PictureBuilder& RectField(const Rect& r);
+
+  // 128-byte MacBinary header whose file type "PICT" begins at byte 65.
+  PictureBuilder& MacBinaryHeader();
+  // The 512-byte file header (zeros).
+  PictureBuilder& FileHeader();
+  // picSize (2 bytes) and the picture frame.
+  PictureBuilder& PicSizeAndFrame(const Rect& frame, std::uint16_t picSize = 0);
+  // Version opcode and, for version 2, the header opcode with its 24 bytes.
+  PictureBuilder& VersionOps();
+  // An opcode at the current version's width (aligned in version 2).
+  PictureBuilder& Op(std::uint16_t op);
+  PictureBuilder& EndPic();
+
+  // File header (unless bare), frame and version opcodes in one go.
+  PictureBuilder& Start(const Rect& frame, bool withFileHeader = true, bool macBinary = false);
+
+  // A BitMap record (no PixMap fields) after its opcode: rowBytes with bit 15
+  // clear, bounds, srcRect, dstRect, mode, and for Rgn opcodes a mask region.
+  PictureBuilder& BitMapRecord(std::uint16_t op, std::uint16_t rowBytes, const Rect& bounds,
+                               std::uint16_t maskRegionSize = 10);
+
+  struct PixMap {
+    std::uint16_t rowBytes = 0;  // bit 15 is added
+    Rect bounds{0, 0, 0, 0};
+    std::uint16_t packType = 0;
+    std::uint32_t packSize = 0;
+    std::uint32_t hRes = 0x00480000, vRes = 0x00480000;
+    std::uint16_t pixelType = 0, pixelSize = 8, cmpCount = 1, cmpSize = 8;
+    std::vector<ColorEntry> colors;       // indexed only: ctSize = size - 1
+    int ctSizeOverride = -1;              // >= 0: write this ctSize instead
+    Rect srcRect{0, 0, 0, 0}, dstRect{0, 0, 0, 0};  // zero: the bounds
+    std::uint16_t mode = 0;
+    std::uint16_t maskRegionSize = 10;    // for Rgn opcodes
+  };
+  // PackBitsRect/BitsRect(/Rgn) PixMap record with its colour table.
+  PictureBuilder& IndexedPixMapRecord(std::uint16_t op, const PixMap& pm);
+  // DirectBitsRect(/Rgn) record (baseAddr first, no colour table).
+  PictureBuilder& DirectPixMapRecord(std::uint16_t op, const PixMap& pm);
+
+  // A packed row: byte count (one byte when rowBytes <= 250, else a word)
+  // followed by the run bytes.
+  PictureBuilder& PackedRow(std::uint16_t rowBytes, const Bytes& runs);
+
+  std::size_t Size() const { return bytes_.size(); }
+  const Bytes& bytes() const { return bytes_; }
+  Bytes Take() { return std::move(bytes_); }
+
+ private:
+  int version_;
+  Bytes bytes_;
+};
+
+// A greyscale-ish palette of n entries with distinct components.
+std::vector<ColorEntry> TestPalette(int n);
+
+}  // namespace pictest
