@@ -156,8 +156,3 @@ VW_ENTRY void VwSetSectionData(void* pSectionData, PROCtag* hProc);
 // The library's load notification; returns 1 for every reason.
 extern "C" std::int32_t DllEntryPoint(void* hInstance, std::uint32_t dwReason, void* lpReserved);
 extern void* hInst;  // the module handle, set at process attach
-
-// Filling every slot with its do-nothing routine (VwLocalUp does this).
-void FillSoRtnsWithDummies(SORTNS* pRtns);
-// True when slot (0..104) holds its own do-nothing routine.
-bool SoRtnIsDummy(const SORTNS* pRtns, int slot);

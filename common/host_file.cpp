@@ -2,6 +2,7 @@
 #include "common/host_file.h"
 
 #include "common/filter_instance.h"
+#include "common/output_routines.h"
 #include "platform/global_memory.h"
 
 VXIO* VwBlockToChar(HIOFILE hFile) {

@@ -1,7 +1,7 @@
 // Installing the host's output routines by number. Each slot's do-nothing
 // routine has the slot's own signature, so a call through an unfilled slot is
 // a call of the right type; routines with a result give 0.
-#include "common/filter_instance.h"
+#include "common/output_routines.h"
 
 namespace {
 
