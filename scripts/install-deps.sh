@@ -1,0 +1,41 @@
+#!/bin/sh
+# Installs the Debian packages the builds and tests need, only those missing.
+# Usage: scripts/install-deps.sh [linux|i686|windows|tools|fuzz|bench|all]...
+set -eu
+
+want=""
+add() { for p in "$@"; do want="$want $p"; done; }
+
+[ $# -eq 0 ] && set -- all
+for group in "$@"; do
+  case "$group" in
+    linux)   add g++ cmake make pkg-config googletest libgtest-dev libpng-dev ;;
+    i686)    add g++-multilib googletest ;;
+    windows) add g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest ;;
+    tools)   add libpng-dev netpbm imagemagick valgrind ;;
+    fuzz)    add clang libclang-rt-14-dev ;;
+    bench)   add libbenchmark-dev ;;
+    all)     add g++ cmake make pkg-config googletest libgtest-dev libpng-dev \
+                 g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
+                 netpbm imagemagick valgrind clang libclang-rt-14-dev libbenchmark-dev ;;
+    *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
+
+missing=""
+for p in $want; do
+  case " $missing " in *" $p "*) continue ;; esac
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+echo "install-deps: installing$missing" >&2
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null

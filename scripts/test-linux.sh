@@ -1,0 +1,9 @@
+#!/bin/sh
+# Native build and the whole test suite.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh linux tools
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
