@@ -1,0 +1,38 @@
+// The host's file object over a real file: a record whose leading members are
+// the seven file procedures the filter expects, backed by C stdio.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "include/pictfilter/pictfilter.h"
+
+namespace pict2png {
+
+struct HostFile {
+  HOSTFILEPROCS procs;  // must stay first: the filter reads the slots from here
+  std::FILE* file = nullptr;
+  std::uint32_t size = 0;
+
+  HostFile();
+  ~HostFile();
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  // Opens a regular file for reading; on failure returns false with the reason.
+  bool Open(const std::string& path, std::string* why);
+  // Reads up to `n` bytes at `offset` without disturbing the filter's reads;
+  // returns how many were read.
+  std::size_t ReadAt(std::uint32_t offset, std::uint8_t* buffer, std::size_t n);
+  // Back to the first byte, where the filter starts reading.
+  bool Rewind();
+  // True once any read of the file failed (as opposed to reaching its end).
+  bool failed() const { return failed_; }
+
+ private:
+  friend IOERR HostFileRead(HIOFILE, std::uint8_t*, std::uint32_t, std::uint32_t*);
+  bool failed_ = false;
+};
+
+}  // namespace pict2png

@@ -1,0 +1,75 @@
+#include "image_writer_netpbm.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace pict2png {
+
+namespace {
+
+std::uint8_t Luma(Rgb c) { return static_cast<std::uint8_t>((299u * c.r + 587u * c.g + 114u * c.b + 500u) / 1000u); }
+
+bool WriteFailed(std::string* why) {
+  *why = std::strerror(errno != 0 ? errno : EIO);
+  return false;
+}
+
+}  // namespace
+
+Rgb NetpbmWriter::PixelAt(const std::uint8_t* row, std::uint32_t x) const {
+  switch (layout_.kind) {
+    case PixelKind::kBilevel:
+      return PackedIndex(row, x, 1) ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+    case PixelKind::kIndexed: {
+      const unsigned i = PackedIndex(row, x, layout_.bitsPerPixel);
+      return i < layout_.palette.size() ? layout_.palette[i] : Rgb{};
+    }
+    case PixelKind::kRgb:
+      break;
+  }
+  return Rgb{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+}
+
+bool NetpbmWriter::Begin(std::FILE* out, const ImageLayout& layout, std::string* why) {
+  out_ = out;
+  layout_ = layout;
+  if (format_ == OutputFormat::kPnm) format_ = layout.kind == PixelKind::kBilevel ? OutputFormat::kPbm : OutputFormat::kPpm;
+  const char* magic = format_ == OutputFormat::kPbm ? "P4" : format_ == OutputFormat::kPgm ? "P5" : "P6";
+  const std::size_t w = layout.width;
+  scratch_.assign(format_ == OutputFormat::kPbm ? (w + 7) / 8 : format_ == OutputFormat::kPgm ? w : 3 * w, 0);
+  int n = format_ == OutputFormat::kPbm
+              ? std::fprintf(out, "%s\n%u %u\n", magic, static_cast<unsigned>(layout.width), static_cast<unsigned>(layout.height))
+              : std::fprintf(out, "%s\n%u %u\n255\n", magic, static_cast<unsigned>(layout.width), static_cast<unsigned>(layout.height));
+  return n > 0 || WriteFailed(why);
+}
+
+bool NetpbmWriter::WriteRow(const std::uint8_t* row, std::string* why) {
+  const std::uint32_t w = layout_.width;
+  std::uint8_t* o = scratch_.data();
+  if (format_ == OutputFormat::kPbm) {
+    if (layout_.kind == PixelKind::kBilevel) {
+      std::memcpy(o, row, scratch_.size());  // PBM shares PICT's sense: a set bit is black
+    } else {
+      std::memset(o, 0, scratch_.size());
+      for (std::uint32_t x = 0; x < w; ++x) {
+        if (Luma(PixelAt(row, x)) < 128) o[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+      }
+    }
+  } else if (format_ == OutputFormat::kPgm) {
+    for (std::uint32_t x = 0; x < w; ++x) o[x] = Luma(PixelAt(row, x));
+  } else if (layout_.kind == PixelKind::kRgb) {
+    std::memcpy(o, row, scratch_.size());
+  } else {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const Rgb c = PixelAt(row, x);
+      o[3 * x] = c.r;
+      o[3 * x + 1] = c.g;
+      o[3 * x + 2] = c.b;
+    }
+  }
+  return std::fwrite(o, 1, scratch_.size(), out_) == scratch_.size() || WriteFailed(why);
+}
+
+bool NetpbmWriter::Finish(std::string* why) { return std::fflush(out_) == 0 || WriteFailed(why); }
+
+}  // namespace pict2png

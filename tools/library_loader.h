@@ -1,0 +1,35 @@
+// Loading a shared library at run time and looking up its names: dlopen on
+// POSIX systems, LoadLibrary on Windows, behind one small interface.
+#pragma once
+
+#include <string>
+
+namespace pict2png {
+
+class LoadedLibrary {
+ public:
+  LoadedLibrary() = default;
+  ~LoadedLibrary();
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+  // Loads the library at `path`; on failure returns false and keeps the
+  // system's reason in error().
+  bool Load(const std::string& path);
+  // The address of an exported name, or null.
+  void* Find(const char* name) const;
+  const std::string& error() const { return error_; }
+
+ private:
+  void* handle_ = nullptr;
+  std::string error_;
+};
+
+// The directory holding the running program, with its trailing separator;
+// empty when it cannot be found.
+std::string ProgramDirectory();
+
+// The file name of the filter library on this platform.
+const char* FilterLibraryFileName();
+
+}  // namespace pict2png
