@@ -84,7 +84,12 @@ std::int16_t PictSeek(std::uint32_t Offset, std::uint16_t Origin, PROCtag* hProc
   VwBlockSeek(HostFile(hProc), static_cast<std::int32_t>(fp.blockoffset), kSeekFromStart);
   fp.blockoffset += kWindowSize;
   ReadBlock(hProc);
-  if (fp.blocksize <= 0) return -1;
+  if (fp.blocksize <= 0) {
+    // The window now holds nothing: bytes left from the old one must not be
+    // handed out as if they lay at the new position.
+    fp.count = -1;
+    return -1;
+  }
   start = fp.blockoffset - static_cast<std::uint32_t>(kWindowSize);
   const std::uint32_t into = Offset - start;  // below 8192
   fp.count = static_cast<std::int16_t>(fp.blocksize - static_cast<std::int32_t>(into));
@@ -120,6 +125,17 @@ VW_ENTRY std::int16_t VwStreamTell(void*, PROCtag* hProc) {
 
 VW_ENTRY std::int16_t VwStreamSeek(void* hFile, PROCtag* hProc) {
   hProc->VwData.hFile = hFile;
+  FP& fp = hProc->VwData.fp;
+  if (fp.blocksize <= 0) {
+    // A read that found no bytes at all (a file whose length is a multiple
+    // of the window, read to its end) leaves a window PictSeek will not move.
+    // A saved position must stay reachable: start from a fresh window, which
+    // makes PictSeek read the block that holds it.
+    fp.blocksize = kWindowSize;
+    fp.blockoffset = 0;
+    fp.count = 0;
+    fp.chptr = fp.lpMemory;
+  }
   PictSeek(hProc->VwData.PictSave.SeekSpot, 0, hProc);
   return 0;
 }

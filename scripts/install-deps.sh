@@ -4,20 +4,24 @@
 set -eu
 
 want=""
+i386=""  # set when a group needs 32-bit Debian packages (Wine)
 add() { for p in "$@"; do want="$want $p"; done; }
 
 [ $# -eq 0 ] && set -- all
 for group in "$@"; do
   case "$group" in
-    linux)   add g++ cmake make pkg-config googletest libgtest-dev libpng-dev ;;
+    linux)   add g++ cmake make pkg-config googletest libgtest-dev libpng-dev imagemagick ;;  # ImageMagick: the pixel comparison
     i686)    add g++-multilib googletest ;;
-    windows) add g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest ;;
+    windows) add g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386
+             i386=1 ;;
     tools)   add libpng-dev netpbm imagemagick valgrind ;;
     fuzz)    add clang libclang-rt-14-dev ;;
     bench)   add libbenchmark-dev ;;
     all)     add g++ cmake make pkg-config googletest libgtest-dev libpng-dev \
                  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
-                 netpbm imagemagick valgrind clang libclang-rt-14-dev libbenchmark-dev ;;
+                 wine wine32:i386 \
+                 netpbm imagemagick valgrind clang libclang-rt-14-dev libbenchmark-dev
+             i386=1 ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
@@ -35,6 +39,9 @@ done
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
+if [ -n "$i386" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
 echo "install-deps: installing$missing" >&2
 $SUDO apt-get update -qq
 # shellcheck disable=SC2086
