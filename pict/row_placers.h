@@ -10,9 +10,24 @@
 
 #include "pict/packbits_engine.h"
 
+// Stores m items three bytes apart, as a plane's bytes lie in the line;
+// four to a step, which halves the loop's work per byte.
+template <typename Item>
+inline void StoreEveryThird(std::uint8_t* o, std::uint32_t first, std::uint32_t m, Item&& item) {
+  std::uint32_t k = 0;
+  for (; k + 4 <= m; k += 4, o += 12) {
+    o[0] = item(first + k);
+    o[3] = item(first + k + 1u);
+    o[6] = item(first + k + 2u);
+    o[9] = item(first + k + 3u);
+  }
+  for (; k < m; ++k, o += 3) *o = item(first + k);
+}
+
 // Bytes copied as they are (1-, 4- and 8-bit pixels).
 struct BytePlacer {
   static constexpr std::uint16_t kItemSize = 1;
+  static constexpr bool kPlacesBytesAsRead = true;  // the engine may move runs itself
   std::uint8_t* out;
   std::uint32_t cap;
   std::uint32_t pos = 0;
@@ -27,7 +42,7 @@ struct BytePlacer {
   }
   void Repeat(PROCtag* hProc, std::uint32_t n) {
     const auto v = static_cast<std::uint8_t>(GetByte(hProc));
-    std::memset(At(), v, std::min(n, Room()));
+    FillBytes(At(), v, std::min(n, Room()));
     pos += n;
   }
 };
@@ -50,12 +65,37 @@ struct TwoBitPlacer {
     if (pos + 1 < cap) out[pos + 1] = Low(b);
     pos += 2;
   }
+  // True when n bytes, widened to 2n, fit before the end of the buffer.
+  bool Fits(std::uint32_t n) const { return pos <= cap && n <= (cap - pos) / 2; }
+  void PlaceSpan(const std::uint8_t* p, std::uint32_t n) {
+    if (!Fits(n)) {
+      for (std::uint32_t i = 0; i < n; ++i) Put(p[i]);
+      return;
+    }
+    std::uint8_t* o = out + pos;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      o[2 * i] = High(p[i]);
+      o[2 * i + 1] = Low(p[i]);
+    }
+    pos += 2 * n;
+  }
+  void PlaceRepeat(std::uint8_t b, std::uint32_t n) {
+    if (!Fits(n)) {
+      for (std::uint32_t i = 0; i < n; ++i) Put(b);
+      return;
+    }
+    const std::uint8_t pair[2] = {High(b), Low(b)};
+    std::uint8_t* o = out + pos;
+    for (std::uint32_t i = 0; i < n; ++i) std::memcpy(o + 2 * i, pair, 2);
+    pos += 2 * n;
+  }
   void Literal(PROCtag* hProc, std::uint32_t n) {
-    ForEachByte(hProc, n, [this](std::uint8_t b) { Put(b); });
+    ForEachSpan(
+        hProc, n, [this](const std::uint8_t* p, std::uint32_t k) { PlaceSpan(p, k); },
+        [this](std::uint8_t b, std::uint32_t k) { PlaceRepeat(b, k); });
   }
   void Repeat(PROCtag* hProc, std::uint32_t n) {
-    const auto b = static_cast<std::uint8_t>(GetByte(hProc));
-    for (std::uint32_t i = 0; i < n; ++i) Put(b);
+    PlaceRepeat(static_cast<std::uint8_t>(GetByte(hProc)), n);
   }
 };
 
@@ -66,12 +106,14 @@ struct Pixel16Placer {
   std::uint32_t cap;
   std::uint32_t pos = 0;
 
+  static void ToRgb(std::uint8_t h, std::uint8_t l, std::uint8_t* rgb) {
+    rgb[0] = static_cast<std::uint8_t>((h & 0x7Cu) << 1);
+    rgb[1] = static_cast<std::uint8_t>(((h & 0x03u) << 6) | ((l & 0xE0u) >> 2));
+    rgb[2] = static_cast<std::uint8_t>((l & 0x1Fu) << 3);
+  }
   void Put(std::uint8_t h, std::uint8_t l) {
-    const std::uint8_t rgb[3] = {
-        static_cast<std::uint8_t>((h & 0x7Cu) << 1),
-        static_cast<std::uint8_t>(((h & 0x03u) << 6) | ((l & 0xE0u) >> 2)),
-        static_cast<std::uint8_t>((l & 0x1Fu) << 3),
-    };
+    std::uint8_t rgb[3];
+    ToRgb(h, l, rgb);
     if (pos + 3 <= cap) {
       std::memcpy(out + pos, rgb, 3);
     } else {
@@ -81,9 +123,17 @@ struct Pixel16Placer {
     }
     pos += 3;
   }
+  // True when n pixels fit before the end of the buffer.
+  bool Fits(std::uint32_t n) const { return pos <= cap && n <= (cap - pos) / 3; }
   void Literal(PROCtag* hProc, std::uint32_t n) {
     if (static_cast<std::uint32_t>(BytesInWindow(hProc)) >= 2 * n) {
       const std::uint8_t* p = TakeFromWindow(hProc, static_cast<std::int32_t>(2 * n));
+      if (Fits(n)) {
+        std::uint8_t* o = out + pos;
+        for (std::uint32_t i = 0; i < n; ++i) ToRgb(p[2 * i], p[2 * i + 1], o + 3 * i);
+        pos += 3 * n;
+        return;
+      }
       for (std::uint32_t i = 0; i < n; ++i) Put(p[2 * i], p[2 * i + 1]);
       return;
     }
@@ -96,7 +146,15 @@ struct Pixel16Placer {
   void Repeat(PROCtag* hProc, std::uint32_t n) {
     const auto h = static_cast<std::uint8_t>(GetByte(hProc));
     const auto l = static_cast<std::uint8_t>(GetByte(hProc));
-    for (std::uint32_t i = 0; i < n; ++i) Put(h, l);
+    if (!Fits(n)) {
+      for (std::uint32_t i = 0; i < n; ++i) Put(h, l);
+      return;
+    }
+    std::uint8_t rgb[3];
+    ToRgb(h, l, rgb);
+    std::uint8_t* o = out + pos;
+    for (std::uint32_t i = 0; i < n; ++i) std::memcpy(o + 3 * i, rgb, 3);
+    pos += 3 * n;
   }
 };
 
@@ -119,12 +177,49 @@ struct PlanePlacer {
       cPosStart = static_cast<std::uint16_t>(cPosStart + 1u);
     }
   }
+  // Places n items a plane stretch at a time: within a plane the positions
+  // step by three, so only the stretch's end needs the checks Put makes for
+  // every byte. item(i) is the i-th item.
+  template <typename Item>
+  void PlaceEach(std::uint32_t n, Item&& item) {
+    std::uint32_t i = 0;
+    while (i < n) {
+      if (cPos >= cPosLast) {  // a plane that starts past the line: one byte each
+        Put(item(i++));
+        continue;
+      }
+      const std::uint32_t toWrap = (cPosLast - cPos + 2u) / 3u;  // items until the plane ends
+      const std::uint32_t m = std::min(toWrap, n - i);
+      const std::uint32_t last = cPos + 3u * (m - 1u);
+      if (last < cap) {
+        StoreEveryThird(out + cPos, i, m, item);
+      } else {
+        for (std::uint32_t k = 0; k < m; ++k) {
+          if (cPos + 3u * k < cap) out[cPos + 3u * k] = item(i + k);
+        }
+      }
+      i += m;
+      if (m == toWrap) {
+        cPos = cPosStart;
+        cPosStart = static_cast<std::uint16_t>(cPosStart + 1u);
+      } else {
+        cPos = static_cast<std::uint16_t>(cPos + 3u * m);
+      }
+    }
+  }
+  void PlaceSpan(const std::uint8_t* p, std::uint32_t n) {
+    PlaceEach(n, [p](std::uint32_t i) { return p[i]; });
+  }
+  void PlaceRepeat(std::uint8_t v, std::uint32_t n) {
+    PlaceEach(n, [v](std::uint32_t) { return v; });
+  }
   void Literal(PROCtag* hProc, std::uint32_t n) {
-    ForEachByte(hProc, n, [this](std::uint8_t v) { Put(v); });
+    ForEachSpan(
+        hProc, n, [this](const std::uint8_t* p, std::uint32_t k) { PlaceSpan(p, k); },
+        [this](std::uint8_t v, std::uint32_t k) { PlaceRepeat(v, k); });
   }
   void Repeat(PROCtag* hProc, std::uint32_t n) {
-    const auto v = static_cast<std::uint8_t>(GetByte(hProc));
-    for (std::uint32_t i = 0; i < n; ++i) Put(v);
+    PlaceRepeat(static_cast<std::uint8_t>(GetByte(hProc)), n);
   }
 };
 
@@ -138,22 +233,38 @@ struct ArgbPlanePlacer {
   std::uint32_t plane = 0;
   std::uint32_t x = 0;
 
-  void Put(std::uint8_t v) {
-    if (plane >= 4 || planeWidth == 0) return;  // beyond the row's four planes
-    if (plane > 0) {
-      const std::uint32_t at = 3 * x + plane - 1;
-      if (at < cap) out[at] = v;
-    }
-    if (++x == planeWidth) {
-      x = 0;
-      ++plane;
+  // Places n items, a stretch of one plane at a time; item(i) is the i-th.
+  template <typename Item>
+  void PlaceEach(std::uint32_t n, Item&& item) {
+    std::uint32_t i = 0;
+    while (i < n && plane < 4 && planeWidth != 0) {  // beyond the four planes: dropped
+      const std::uint32_t m = std::min(planeWidth - x, n - i);
+      if (plane > 0) {
+        const std::uint32_t first = 3u * x + plane - 1u;
+        if (first + 3u * (m - 1u) < cap) {
+          StoreEveryThird(out + first, i, m, item);
+        } else {
+          for (std::uint32_t k = 0; k < m; ++k) {
+            if (first + 3u * k < cap) out[first + 3u * k] = item(i + k);
+          }
+        }
+      }
+      i += m;
+      x += m;
+      if (x == planeWidth) {
+        x = 0;
+        ++plane;
+      }
     }
   }
   void Literal(PROCtag* hProc, std::uint32_t n) {
-    ForEachByte(hProc, n, [this](std::uint8_t v) { Put(v); });
+    ForEachSpan(
+        hProc, n,
+        [this](const std::uint8_t* p, std::uint32_t k) { PlaceEach(k, [p](std::uint32_t i) { return p[i]; }); },
+        [this](std::uint8_t v, std::uint32_t k) { PlaceEach(k, [v](std::uint32_t) { return v; }); });
   }
   void Repeat(PROCtag* hProc, std::uint32_t n) {
     const auto v = static_cast<std::uint8_t>(GetByte(hProc));
-    for (std::uint32_t i = 0; i < n; ++i) Put(v);
+    PlaceEach(n, [v](std::uint32_t) { return v; });
   }
 };

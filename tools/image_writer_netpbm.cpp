@@ -59,6 +59,19 @@ bool NetpbmWriter::WriteRow(const std::uint8_t* row, std::string* why) {
     for (std::uint32_t x = 0; x < w; ++x) o[x] = Luma(PixelAt(row, x));
   } else if (layout_.kind == PixelKind::kRgb) {
     std::memcpy(o, row, scratch_.size());
+  } else if (layout_.kind == PixelKind::kIndexed && layout_.bitsPerPixel == 8) {
+    // One byte per pixel is the common indexed picture: every index has an
+    // entry in a table of four-byte colours, each stored whole and its spare
+    // byte overwritten by the next pixel.
+    std::uint8_t colours[256][4] = {};
+    for (std::size_t i = 0; i < 256 && i < layout_.palette.size(); ++i) {
+      colours[i][0] = layout_.palette[i].r;
+      colours[i][1] = layout_.palette[i].g;
+      colours[i][2] = layout_.palette[i].b;
+    }
+    std::uint32_t x = 0;
+    for (; x + 1 < w; ++x) std::memcpy(o + 3 * x, colours[row[x]], 4);
+    if (x < w) std::memcpy(o + 3 * x, colours[row[x]], 3);
   } else {
     for (std::uint32_t x = 0; x < w; ++x) {
       const Rgb c = PixelAt(row, x);
