@@ -5,5 +5,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh all
 step() { echo "==> $*"; "$@"; }
 step scripts/test-linux.sh
+step scripts/test-valgrind.sh
+step scripts/test-bench.sh
 step scripts/test-i686.sh
+step scripts/test-sanitize.sh
+step scripts/test-tsan.sh
+step scripts/test-fuzz.sh
+step scripts/test-windows.sh
 echo "==> all tests passed"

@@ -95,7 +95,11 @@ TEST(LoadEntry, OnlyProcessAttachSetsTheModuleHandle) {
   EXPECT_EQ(platform::LiveAllocations(), live);
 }
 
+// Windows notifies only a DLL of its load, never a program linking the filter
+// statically; windows_dll_test.cpp checks the DLL's DllMain instead.
+#if !defined(_WIN32)
 TEST(LoadEntry, ProcessAttachHappenedAtLoad) { EXPECT_NE(hInst, nullptr); }
+#endif
 
 bool AllZeroExceptHThis(const PROCtag* p) {
   PROCtag copy;

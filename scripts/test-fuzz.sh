@@ -1,0 +1,40 @@
+#!/bin/sh
+# Bounded fuzz run for CI: builds the libFuzzer harness, replays the committed
+# crashers, writes the seeds and fuzzes for FUZZ_SECONDS (default 120). Any
+# crash, hang, leak or host-detected fault fails the run; the input is left
+# in $build/fuzz-findings for minimizing into fuzz/regressions.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh linux fuzz
+build=${BUILD_DIR:-build-fuzz}
+seconds=${FUZZ_SECONDS:-120}
+corpus=${CORPUS_DIR:-../shared/corpus}/real
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPICTFILTER_BUILD_FUZZERS=ON -DPICTFILTER_BUILD_TESTS=OFF -DPICTFILTER_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target pict_fuzzer pict_make_seeds
+
+fuzzer="$build/fuzz/pict_fuzzer"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+
+# The committed crashers first: each must run clean.
+set -- fuzz/regressions/*
+if [ -e "$1" ]; then
+  for f in "$@"; do
+    case "$f" in *.md) continue ;; esac
+    "$fuzzer" "$f" >/dev/null 2>&1 || { echo "test-fuzz: regression $f fails again" >&2; "$fuzzer" "$f"; exit 1; }
+  done
+fi
+
+rm -rf "$build/fuzz-seeds"
+"$build/fuzz/pict_make_seeds" "$build/fuzz-seeds" "$corpus" 131072
+mkdir -p "$build/fuzz-corpus" "$build/fuzz-findings"
+echo "test-fuzz: fuzzing for ${seconds}s"
+if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -max_len=131072 \
+    -dict=fuzz/pict.dict -artifact_prefix="$build/fuzz-findings/" -print_final_stats=1 \
+    "$build/fuzz-corpus" "$build/fuzz-seeds"; then
+  echo "test-fuzz: finding in $build/fuzz-findings; minimize it with" >&2
+  echo "  $fuzzer -minimize_crash=1 -runs=10000 FILE, then add it to fuzz/regressions" >&2
+  exit 1
+fi
