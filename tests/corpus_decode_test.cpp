@@ -2,43 +2,17 @@
 // height without bailing out; each one without gives -7.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "support/corpus_index.h"
 #include "support/test_host.h"
 
 namespace pictest {
 namespace {
 
-struct CorpusEntry {
-  std::string file;
-  bool hasBitmap;
-  std::int16_t fileId;
-};
-
-void PrintTo(const CorpusEntry& e, std::ostream* os) { *os << e.file; }
-
-std::vector<CorpusEntry> RealCorpusEntries() {
-  std::vector<CorpusEntry> out;
-  std::ifstream tsv(CorpusDir() + "/real/SOURCES.tsv");
-  std::string line;
-  std::getline(tsv, line);  // column names
-  while (std::getline(tsv, line)) {
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    std::string col;
-    while (std::getline(ss, col, '\t')) cols.push_back(col);
-    if (cols.size() < 12) continue;
-    out.push_back({cols[0], cols[11] != "none", static_cast<std::int16_t>(cols[9] == "v1" ? 1510 : 1506)});
-  }
-  return out;
-}
-
-class RealCorpus : public ::testing::TestWithParam<CorpusEntry> {};
+class RealCorpus : public ::testing::TestWithParam<CorpusPicture> {};
 
 TEST_P(RealCorpus, OpensAndDecodesToTheHeadersHeight) {
-  const CorpusEntry& e = GetParam();
-  Bytes file = ReadFile(CorpusDir() + "/real/" + e.file);
+  const CorpusPicture& e = GetParam();
+  Bytes file = ReadFile(CorpusPicturePath(e));
   ASSERT_FALSE(file.empty()) << e.file;
   TestHost host(std::move(file));
   TestHost::Result r = host.DecodeAll(e.fileId);
@@ -52,13 +26,9 @@ TEST_P(RealCorpus, OpensAndDecodesToTheHeadersHeight) {
   EXPECT_EQ(r.lines.size(), host.data().HeaderInfo.wImageLength);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RealCorpus, ::testing::ValuesIn(RealCorpusEntries()),
-                         [](const ::testing::TestParamInfo<CorpusEntry>& info) {
-                           std::string n = info.param.file;
-                           for (char& c : n) {
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return n;
+INSTANTIATE_TEST_SUITE_P(Files, RealCorpus, ::testing::ValuesIn(RealCorpusPictures()),
+                         [](const ::testing::TestParamInfo<CorpusPicture>& info) {
+                           return CorpusTestName(info.param.file);
                          });
 
 }  // namespace
