@@ -2,6 +2,8 @@
 // a small header in front of the block; lock returns the block itself.
 #include "platform/global_memory.h"
 
+#include "platform/allocation_seam.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -21,17 +23,6 @@ struct BlockHeader {
 constexpr std::uint32_t kLiveMagic = 0x474d454d;  // "GMEM"
 constexpr std::uint32_t kDeadMagic = 0x44454144;  // "DEAD"
 
-std::atomic<int> g_failCountdown{0};
-std::atomic<int> g_live{0};
-
-bool ShouldFail() {
-  int n = g_failCountdown.load();
-  while (n > 0) {
-    if (g_failCountdown.compare_exchange_weak(n, n - 1)) return n == 1;
-  }
-  return false;
-}
-
 BlockHeader* FromHandle(HGLOBAL h) {
   auto* b = static_cast<BlockHeader*>(h);
   if (b == nullptr || b->magic != kLiveMagic) return nullptr;
@@ -41,7 +32,7 @@ BlockHeader* FromHandle(HGLOBAL h) {
 }  // namespace
 
 HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t bytes) {
-  if (ShouldFail()) return nullptr;
+  if (seam::NextAllocationFails()) return nullptr;
   const std::size_t total = offsetof(BlockHeader, data) + (bytes ? bytes : 1);
   if (total < bytes) return nullptr;
   void* raw = (flags & GMEM_ZEROINIT) ? std::calloc(1, total) : std::malloc(total);
@@ -51,7 +42,7 @@ HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t bytes) {
     // Fresh movable memory holds garbage on Windows; make that visible here too.
     std::memset(b->data, 0xCD, bytes);
   }
-  g_live.fetch_add(1);
+  seam::CountAllocated();
   return b;
 }
 
@@ -76,7 +67,7 @@ HGLOBAL GlobalFree(HGLOBAL h) {
   b->magic = kDeadMagic;
   b->~BlockHeader();
   std::free(b);
-  g_live.fetch_sub(1);
+  seam::CountFreed();
   return nullptr;
 }
 
@@ -84,8 +75,5 @@ std::size_t GlobalSize(HGLOBAL h) {
   BlockHeader* b = FromHandle(h);
   return b ? b->size : 0;
 }
-
-void FailAllocation(int nth) { g_failCountdown.store(nth > 0 ? nth : 0); }
-int LiveAllocations() { return g_live.load(); }
 
 }  // namespace platform
