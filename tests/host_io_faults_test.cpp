@@ -29,6 +29,20 @@ struct PictureRef {
 
 void PrintTo(const PictureRef& p, std::ostream* os) { *os << p.name; }
 
+// Opens, stops at the first line's break and saves the position there, as a
+// host does before reading on; the host's breaks go on afterwards.
+view_pict_save OpenAndSaveAfterFirstLine(TestHost& host, std::int16_t fileId) {
+  view_pict_save saved{};
+  EXPECT_EQ(host.Open(fileId), 0);
+  host.Section();
+  host.breakResult = [](int lines) { return static_cast<std::uint16_t>(lines == 1); };
+  host.Read();
+  VwStreamTell(host.wrapper(), host.proc());
+  VwGetData(&saved, host.proc());
+  host.breakResult = [](int) { return std::uint16_t{0}; };
+  return saved;
+}
+
 std::vector<PictureRef> AllPictures() {
   std::vector<PictureRef> all;
   for (const CorpusPicture& p : RealCorpusPictures()) all.push_back({CorpusTestName(p.file), p.file, 0, p.fileId});
@@ -165,14 +179,8 @@ TEST_P(HostReadFaults, RestoringThroughAFailingSeekStillEndsTheImage) {
   // host whose seeks all fail and read everything again.
   TestHost host(p.bytes);
   GuardReads(host.file());
-  ASSERT_EQ(host.Open(p.fileId), 0);
-  host.Section();
-  host.breakResult = [](int lines) { return static_cast<std::uint16_t>(lines == 1); };
-  host.Read();
-  view_pict_save saved{};
-  VwStreamTell(host.wrapper(), host.proc());
-  VwGetData(&saved, host.proc());
-  host.breakResult = [](int) { return std::uint16_t{0}; };
+  view_pict_save saved = OpenAndSaveAfterFirstLine(host, p.fileId);
+  if (HasFailure()) return;
   host.Read();
   host.file().failSeeks = true;
   VwSetData(&saved, host.proc());
@@ -215,13 +223,8 @@ TEST(HostSeekFaults, ASeekThatFindsNoBytesLeavesTheReaderAtTheEndOfTheData) {
     SCOPED_TRACE(pastTheEnd ? "restored position past the end" : "host at its end, seek fails");
     TestHost host(file);
     GuardReads(host.file());
-    ASSERT_EQ(host.Open(1506), 0);
-    host.Section();
-    host.breakResult = [](int lines) { return static_cast<std::uint16_t>(lines == 1); };
-    host.Read();
-    view_pict_save saved{};
-    VwStreamTell(host.wrapper(), host.proc());
-    VwGetData(&saved, host.proc());
+    view_pict_save saved = OpenAndSaveAfterFirstLine(host, 1506);
+    if (HasFailure()) return;
     if (pastTheEnd) {
       saved.SeekSpot = 1u << 20;
     } else {
@@ -231,7 +234,6 @@ TEST(HostSeekFaults, ASeekThatFindsNoBytesLeavesTheReaderAtTheEndOfTheData) {
     }
     VwSetData(&saved, host.proc());
     VwStreamSeek(host.wrapper(), host.proc());
-    host.breakResult = [](int) { return std::uint16_t{0}; };
     host.events.clear();
     EXPECT_EQ(host.Read(), 0);
     EXPECT_EQ(host.Lines(), (std::vector<Bytes>{Bytes(8, 0xFF), Bytes(8, 0xFF)}));

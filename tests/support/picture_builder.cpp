@@ -133,8 +133,8 @@ namespace {
 bool IsZero(const Rect& r) { return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0; }
 }  // namespace
 
-PictureBuilder& PictureBuilder::IndexedPixMapRecord(std::uint16_t op, const PixMap& pm) {
-  Op(op);
+// rowBytes through pmReserved, the part both kinds of PixMap record share.
+PictureBuilder& PictureBuilder::PixMapFields(const PixMap& pm) {
   Word(static_cast<std::uint16_t>(pm.rowBytes | 0x8000));
   RectField(pm.bounds);
   Word(0);  // pmVersion
@@ -143,7 +143,25 @@ PictureBuilder& PictureBuilder::IndexedPixMapRecord(std::uint16_t op, const PixM
   Long(pm.hRes);
   Long(pm.vRes);
   Word(pm.pixelType).Word(pm.pixelSize).Word(pm.cmpCount).Word(pm.cmpSize);
-  Long(0).Long(0).Long(0);  // planeBytes, pmTable, pmReserved
+  return Long(0).Long(0).Long(0);  // planeBytes, pmTable, pmReserved
+}
+
+// Source and destination rectangles, mode, and the mask region of the
+// region opcodes.
+PictureBuilder& PictureBuilder::PixMapRecordTail(const PixMap& pm, bool withMaskRegion) {
+  RectField(IsZero(pm.srcRect) ? pm.bounds : pm.srcRect);
+  RectField(IsZero(pm.dstRect) ? pm.bounds : pm.dstRect);
+  Word(pm.mode);
+  if (withMaskRegion) {
+    Word(pm.maskRegionSize);
+    if (pm.maskRegionSize > 2) Zeros(pm.maskRegionSize - 2u);
+  }
+  return *this;
+}
+
+PictureBuilder& PictureBuilder::IndexedPixMapRecord(std::uint16_t op, const PixMap& pm) {
+  Op(op);
+  PixMapFields(pm);
   Long(0);                  // ctSeed
   Word(0);                  // ctFlags
   const std::uint16_t ctSize = pm.ctSizeOverride >= 0
@@ -151,36 +169,14 @@ PictureBuilder& PictureBuilder::IndexedPixMapRecord(std::uint16_t op, const PixM
                                    : static_cast<std::uint16_t>(pm.colors.size() - 1);
   Word(ctSize);
   for (const ColorEntry& c : pm.colors) Word(c.value).Word(c.red).Word(c.green).Word(c.blue);
-  RectField(IsZero(pm.srcRect) ? pm.bounds : pm.srcRect);
-  RectField(IsZero(pm.dstRect) ? pm.bounds : pm.dstRect);
-  Word(pm.mode);
-  if (op == 0x91 || op == 0x99) {
-    Word(pm.maskRegionSize);
-    if (pm.maskRegionSize > 2) Zeros(pm.maskRegionSize - 2u);
-  }
-  return *this;
+  return PixMapRecordTail(pm, op == 0x91 || op == 0x99);
 }
 
 PictureBuilder& PictureBuilder::DirectPixMapRecord(std::uint16_t op, const PixMap& pm) {
   Op(op);
   Long(0x000000FF);  // baseAddr
-  Word(static_cast<std::uint16_t>(pm.rowBytes | 0x8000));
-  RectField(pm.bounds);
-  Word(0);  // pmVersion
-  Word(pm.packType);
-  Long(pm.packSize);
-  Long(pm.hRes);
-  Long(pm.vRes);
-  Word(pm.pixelType).Word(pm.pixelSize).Word(pm.cmpCount).Word(pm.cmpSize);
-  Long(0).Long(0).Long(0);
-  RectField(IsZero(pm.srcRect) ? pm.bounds : pm.srcRect);
-  RectField(IsZero(pm.dstRect) ? pm.bounds : pm.dstRect);
-  Word(pm.mode);
-  if (op == 0x9B) {
-    Word(pm.maskRegionSize);
-    if (pm.maskRegionSize > 2) Zeros(pm.maskRegionSize - 2u);
-  }
-  return *this;
+  PixMapFields(pm);
+  return PixMapRecordTail(pm, op == 0x9B);
 }
 
 PictureBuilder& PictureBuilder::PackedRow(std::uint16_t rowBytes, const Bytes& runs) {

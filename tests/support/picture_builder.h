@@ -85,6 +85,8 @@ class PictureBuilder {
   Bytes Take() { return std::move(bytes_); }
 
  private:
+  PictureBuilder& PixMapFields(const PixMap& pm);
+  PictureBuilder& PixMapRecordTail(const PixMap& pm, bool withMaskRegion);
   int version_;
   Bytes bytes_;
 };
