@@ -7,7 +7,7 @@
 
 namespace pict2png {
 
-std::unique_ptr<ImageWriter> MakeImageWriter(OutputFormat format) {
+std::unique_ptr<ImageWriter> MakeImageWriter(OutputFormat format, const EncoderOptions& /*options*/) {
   if (format != OutputFormat::kPng) return std::make_unique<NetpbmWriter>(format);
 #if defined(PICT2PNG_HAVE_PNG)
   return std::make_unique<PngWriter>();

@@ -31,6 +31,12 @@ struct ImageLayout {
 
 enum class OutputFormat { kPng, kPpm, kPgm, kPbm, kPnm /* PBM for bilevel, else PPM */ };
 
+// How hard and on how many threads a compressing encoder works.
+struct EncoderOptions {
+  int level = 0;          // 1 (fastest) to 9 (smallest); 0: the encoder's default
+  unsigned threads = 0;   // 0: one per hardware thread
+};
+
 class ImageWriter {
  public:
   virtual ~ImageWriter() = default;
@@ -42,7 +48,7 @@ class ImageWriter {
 };
 
 // Null when this build has no encoder for the format.
-std::unique_ptr<ImageWriter> MakeImageWriter(OutputFormat format);
+std::unique_ptr<ImageWriter> MakeImageWriter(OutputFormat format, const EncoderOptions& options = {});
 
 // The palette index of pixel x of a packed row.
 inline unsigned PackedIndex(const std::uint8_t* row, std::uint32_t x, int bits) {

@@ -309,7 +309,7 @@ Status ConvertPicture(const FilterEntries& filter, const std::string& input, con
   session.options = &options;
   session.report = report;
   if (!options.infoOnly) {
-    session.writer = MakeImageWriter(options.format);
+    session.writer = MakeImageWriter(options.format, options.encoder);
     if (session.writer == nullptr) {
       *message = "this build writes no such format";
       return Status::kUsage;

@@ -19,6 +19,7 @@ struct ConversionOptions {
   bool infoOnly = false;          // report, write no image
   OutputFormat format = OutputFormat::kPng;
   std::string output;             // "-" for standard output
+  EncoderOptions encoder;
 };
 
 // What the filter reported, for --info.
