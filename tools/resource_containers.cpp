@@ -1,5 +1,9 @@
 #include "resource_containers.h"
 
+#include "apple_double.h"
+#include "container_bytes.h"
+#include "resource_fork.h"
+
 namespace pict2png {
 
 const char* ContainerKindName(ContainerKind kind) {
@@ -13,9 +17,21 @@ const char* ContainerKindName(ContainerKind kind) {
   return "none";
 }
 
-// Recognition lands with the container parsers; until then nothing is a container.
-bool ReadContainer(const std::uint8_t*, std::size_t, ContainerContents* out) {
+bool ReadContainer(const std::uint8_t* bytes, std::size_t size, ContainerContents* out) {
   *out = ContainerContents{};
+  const ByteSpan file{bytes, bytes == nullptr ? 0 : size};
+  OutputBudget budget;
+  // The formats with a magic number first; a bare fork has none.
+  if (LooksLikeAppleDouble(file)) {
+    ReadAppleDouble(file, &budget, out);
+    return true;
+  }
+  if (LooksLikeResourceFork(file)) {
+    out->kind = ContainerKind::kResourceFork;
+    out->hasResourceFork = true;
+    if (!ReadPictResources(file, &budget, &out->pictures, &out->error)) out->pictures.clear();
+    return true;
+  }
   return false;
 }
 
