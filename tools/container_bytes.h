@@ -35,9 +35,9 @@ struct ByteSpan {
 // What is left of kMaxContainerOutput while one container is read.
 struct OutputBudget {
   std::size_t left = kMaxContainerOutput;
-  bool Take(std::size_t bytes) {
+  bool Take(std::uint64_t bytes) {
     if (bytes > left) return false;
-    left -= bytes;
+    left -= static_cast<std::size_t>(bytes);
     return true;
   }
 };

@@ -1,7 +1,9 @@
 #include "resource_containers.h"
 
 #include "apple_double.h"
+#include "bin_hex.h"
 #include "container_bytes.h"
+#include "mac_binary.h"
 #include "resource_fork.h"
 
 namespace pict2png {
@@ -21,9 +23,18 @@ bool ReadContainer(const std::uint8_t* bytes, std::size_t size, ContainerContent
   *out = ContainerContents{};
   const ByteSpan file{bytes, bytes == nullptr ? 0 : size};
   OutputBudget budget;
-  // The formats with a magic number first; a bare fork has none.
+  // Formats that announce themselves first; a bare fork has no magic number,
+  // so it is tried last.
   if (LooksLikeAppleDouble(file)) {
     ReadAppleDouble(file, &budget, out);
+    return true;
+  }
+  if (LooksLikeBinHex(file)) {
+    ReadBinHex(file, &budget, out);
+    return true;
+  }
+  if (LooksLikeMacBinary(file)) {
+    ReadMacBinary(file, &budget, out);
     return true;
   }
   if (LooksLikeResourceFork(file)) {
