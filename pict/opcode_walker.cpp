@@ -141,11 +141,14 @@ void SkipRegion(PROCtag* hProc) {
   if (size >= 2) SkipBytes(hProc, size - 2u);
 }
 
-std::uint16_t SkipToBitmap(std::uint8_t FirstOp, PROCtag* hProc) {
+std::uint16_t SkipToBitmap(std::uint8_t FirstOp, PROCtag* hProc) { return SkipToBitmap(FirstOp, hProc, nullptr); }
+
+std::uint16_t SkipToBitmap(std::uint8_t FirstOp, PROCtag* hProc, const OpcodeVisitor* visitor) {
   bool mustMeetVersion = FirstOp != 0;
   for (;;) {
     const std::uint16_t op = ReadOpcode(hProc);
     if (AtEndOfData(hProc)) return kNoBitmap;
+    if (visitor != nullptr) visitor->visit(visitor->context, op);
     if (mustMeetVersion && op != 0) {
       mustMeetVersion = false;
       if (op != 0x11) return kNoBitmap;

@@ -18,6 +18,15 @@ inline constexpr std::uint16_t kNoBitmap = 0xFF;
 // version opcode (FirstOp 1) or the end of the data. Never seeks or allocates.
 std::uint16_t SkipToBitmap(std::uint8_t FirstOp, PROCtag* hProc);
 
+// Told of every opcode a walk meets, before the opcode's data is consumed, so
+// that a tool can describe a picture by the very table the reader walks by.
+struct OpcodeVisitor {
+  void (*visit)(void* context, std::uint16_t op);
+  void* context;
+};
+// SkipToBitmap, telling `visitor` (when not null) of each opcode on the way.
+std::uint16_t SkipToBitmap(std::uint8_t FirstOp, PROCtag* hProc, const OpcodeVisitor* visitor);
+
 // Skips a region: a size word that counts itself, then the rest (nothing more
 // when the size is below 2).
 void SkipRegion(PROCtag* hProc);

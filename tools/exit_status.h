@@ -6,6 +6,7 @@ namespace pict2png {
 
 enum class Status : int {
   kOk = 0,
+  kStrictWarning = 1, // --strict: the picture holds what was not delivered
   kUsage = 2,         // the command line is wrong
   kNoBitmap = 3,      // the filter found no bitmap it can deliver (-7)
   kCorrupt = 4,       // the filter bailed out on corrupt data (-1)

@@ -47,6 +47,27 @@ std::size_t FrameOffset(std::int16_t fileId, const std::uint8_t* head, std::size
   return (MacBinaryMark(head, size) ? 640 : 512) + 2;
 }
 
+const char* ForeignFormat(const std::uint8_t* head, std::size_t size) {
+  static const struct {
+    std::initializer_list<std::uint8_t> magic;
+    const char* name;
+  } kMagic[] = {
+      {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, "a PNG image"},
+      {{0xFF, 0xD8, 0xFF}, "a JPEG image"},
+      {{'G', 'I', 'F', '8'}, "a GIF image"},
+      {{'I', 'I', 0x2A, 0x00}, "a TIFF image"},
+      {{'M', 'M', 0x00, 0x2A}, "a TIFF image"},
+      {{'B', 'M'}, "a BMP image"},
+      {{'%', 'P', 'D', 'F'}, "a PDF document"},
+      {{0x00, 0x05, 0x16, 0x07}, "an AppleDouble file"},
+      {{0x00, 0x05, 0x16, 0x00}, "an AppleSingle file"},
+  };
+  for (const auto& m : kMagic) {
+    if (At(head, size, 0, m.magic)) return m.name;
+  }
+  return nullptr;
+}
+
 Frame ReadFrame(const std::uint8_t* head, std::size_t size, std::size_t offset) {
   Frame f;
   if (offset + 8 > size) return f;

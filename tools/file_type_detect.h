@@ -34,6 +34,10 @@ struct Frame {
   std::uint16_t height() const { return static_cast<std::uint16_t>(bottom - top); }
 };
 
+// What a file that is not a PICT picture is, by its magic number: "a PNG
+// image", "a JPEG image", ...; null when its first bytes say nothing.
+const char* ForeignFormat(const std::uint8_t* head, std::size_t size);
+
 Frame ReadFrame(const std::uint8_t* head, std::size_t size, std::size_t offset);
 
 }  // namespace pict2png

@@ -1,5 +1,6 @@
-// The host's file object over a real file: a record whose leading members are
-// the seven file procedures the filter expects, backed by C stdio.
+// The host's file object over a real file or over bytes in memory (standard
+// input, a resource taken from a container): a record whose leading members
+// are the seven file procedures the filter expects.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ struct HostFile {
 
   // Opens a regular file for reading; on failure returns false with the reason.
   bool Open(const std::string& path, std::string* why);
+  // Reads from `bytes`, which must outlive the object.
+  void OpenMemory(const std::uint8_t* bytes, std::size_t n);
   // Reads up to `n` bytes at `offset` without disturbing the filter's reads;
   // returns how many were read.
   std::size_t ReadAt(std::uint32_t offset, std::uint8_t* buffer, std::size_t n);
@@ -32,7 +35,11 @@ struct HostFile {
 
  private:
   friend IOERR HostFileRead(HIOFILE, std::uint8_t*, std::uint32_t, std::uint32_t*);
+  friend IOERR HostFileSeek(HIOFILE, std::uint16_t, std::int32_t);
+  friend IOERR HostFileTell(HIOFILE, std::uint32_t*);
   bool failed_ = false;
+  const std::uint8_t* memory_ = nullptr;  // set: the bytes are read from here
+  std::uint32_t at_ = 0;                  // the next byte in memory
 };
 
 }  // namespace pict2png

@@ -10,6 +10,8 @@
 
 #include "host_file_stdio.h"
 
+#include <sys/stat.h>
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -36,8 +38,15 @@ class OutputFile {
       file_ = stdout;
       return file_;
     }
-    temp_ = path_ + ".pict2png-part";
-    file_ = std::fopen(temp_.c_str(), "wb");
+    struct stat st {};
+    if (stat(path_.c_str(), &st) == 0 && (st.st_mode & S_IFMT) != S_IFREG) {
+      // A device or a pipe (/dev/stdout): nothing to rename into place.
+      file_ = std::fopen(path_.c_str(), "wb");
+      direct_ = file_ != nullptr;
+    } else {
+      temp_ = path_ + ".pict2png-part";
+      file_ = std::fopen(temp_.c_str(), "wb");
+    }
     if (file_ == nullptr) *why = std::strerror(errno);
     return file_;
   }
@@ -56,9 +65,10 @@ class OutputFile {
     file_ = nullptr;
     if (!closed) {
       *why = std::strerror(errno);
-      std::remove(temp_.c_str());
+      if (!direct_) std::remove(temp_.c_str());
       return false;
     }
+    if (direct_) return true;
 #if defined(_WIN32)
     std::remove(path_.c_str());  // rename does not replace there
 #endif
@@ -76,7 +86,7 @@ class OutputFile {
       std::fflush(stdout);
     } else {
       std::fclose(file_);
-      std::remove(temp_.c_str());
+      if (!direct_) std::remove(temp_.c_str());
     }
     file_ = nullptr;
   }
@@ -84,6 +94,7 @@ class OutputFile {
  private:
   std::string path_, temp_;
   std::FILE* file_ = nullptr;
+  bool direct_ = false;
 };
 
 // Everything the output routines need, reached through User1.
@@ -125,8 +136,8 @@ bool Session::BeginImage() {
   ImageLayout layout;
   layout.width = report->outputWidth;
   layout.height = h.wImageLength;
-  layout.hDpi = h.wHDpi;
-  layout.vDpi = h.wVDpi;
+  layout.hDpi = report->hDpi;
+  layout.vDpi = report->vDpi;
   switch (h.wImageFlags) {
     case SO_BITMAP_1BIT:
       layout.kind = PixelKind::kBilevel;
@@ -284,26 +295,137 @@ const char* TypeName(std::int16_t id) {
   }
 }
 
+
+std::string Plural(std::uint32_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+const char* KindName(ScannedKind k) {
+  switch (k) {
+    case ScannedKind::kBitMap: return "BitMap";
+    case ScannedKind::kIndexed: return "indexed PixMap";
+    case ScannedKind::kDirect: return "direct PixMap";
+  }
+  return "bitmap";
+}
+
+const char* OpcodeName(std::uint16_t op) {
+  switch (op) {
+    case 0x90: return "BitsRect";
+    case 0x91: return "BitsRgn";
+    case 0x98: return "PackBitsRect";
+    case 0x99: return "PackBitsRgn";
+    case 0x9A: return "DirectBitsRect";
+    case 0x9B: return "DirectBitsRgn";
+    default: return "bitmap";
+  }
+}
+
+// Why the filter found nothing to deliver, from what the scan saw.
+std::string RefusalCause(const ConversionReport& r, const ConversionOptions& options, const std::uint8_t* head,
+                         std::size_t headSize) {
+  const PictureScan& s = r.scan;
+  if (!r.scanned) return "no bitmap the filter can deliver (result -7)";
+  if (s.end == ScanEnd::kNotPicture) {
+    if (options.forcedFileId != 0 && r.detected.recognised && r.detected.fileId != options.forcedFileId) {
+      return "not a PICT picture of type " + std::to_string(options.forcedFileId) + " (--type); it reads as type " +
+             std::to_string(r.detected.fileId);
+    }
+    if (const char* foreign = ForeignFormat(head, headSize)) {
+      std::string m = std::string("not a PICT picture: it is ") + foreign;
+      if (std::strstr(foreign, "Apple") != nullptr) m += "; its resource fork may hold pictures (see --list)";
+      return m;
+    }
+    if (options.forcedFileId != 0) {
+      return "not a PICT picture of type " + std::to_string(options.forcedFileId) + " (--type)";
+    }
+    return "not a PICT picture (no version opcode after the picture frame)";
+  }
+  if (!s.hasImage) {
+    if (s.quickTime > 0) return "a QuickTime-compressed picture with no fallback bitmap";
+    if (s.end == ScanEnd::kPixelPattern) {
+      return "a pixel pattern the reader cannot pass after " + Plural(s.opcodes, "opcode", "opcodes") +
+             "; no bitmap before it";
+    }
+    if (s.end == ScanEnd::kEndOfData) {
+      return "a PICT picture whose data ends after " + Plural(s.opcodes, "opcode", "opcodes") + ", before any bitmap";
+    }
+    if (s.drawing + s.text > 0) {
+      return "a PICT picture that holds only drawing commands (" + Plural(s.drawing, "drawing opcode", "drawing opcodes") +
+             ", " + Plural(s.text, "text opcode", "text opcodes") + "): vector drawings are not rendered";
+    }
+    return "a PICT picture without a bitmap (" + Plural(s.opcodes, "opcode", "opcodes") + ")";
+  }
+  const ScannedBitmap& b = s.image;
+  if (b.kind == ScannedKind::kIndexed && b.pixelSize != 1 && b.pixelSize != 2 && b.pixelSize != 4 && b.pixelSize != 8) {
+    return "an indexed bitmap of " + std::to_string(b.pixelSize) + "-bit pixels, which the filter does not deliver";
+  }
+  if (b.kind == ScannedKind::kDirect && b.pixelSize != 16 && b.pixelSize != 32) {
+    return "a direct bitmap of " + std::to_string(b.pixelSize) + "-bit pixels, which the filter does not deliver";
+  }
+  return "no bitmap the filter can deliver (result -7)";
+}
+
+std::vector<std::string> Warnings(const PictureScan& s) {
+  std::vector<std::string> w;
+  if (!s.hasImage) return w;
+  if (s.quickTime > 0) w.push_back("a QuickTime image: only its fallback bitmap was delivered");
+  if (s.drawing + s.text > 0) {
+    std::string m = "also holds ";
+    if (s.drawing > 0) m += Plural(s.drawing, "drawing command", "drawing commands");
+    if (s.drawing > 0 && s.text > 0) m += " and ";
+    if (s.text > 0) m += Plural(s.text, "text opcode", "text opcodes");
+    w.push_back(m + ", not rendered");
+  }
+  if (s.furtherBitmaps > 0) {
+    w.push_back("holds " + Plural(s.furtherBitmaps, "further bitmap", "further bitmaps") +
+                " beyond the delivered image, not delivered");
+  }
+  if (s.dataEndsInImage) {
+    w.push_back("the data ends inside the bitmap: rows " + std::to_string(s.rowsFound + 1) + " to " +
+                std::to_string(s.imageRows) + " left blank");
+  }
+  return w;
+}
+
 }  // namespace
 
-Status ConvertPicture(const FilterEntries& filter, const std::string& input, const ConversionOptions& options,
+Status ConvertPicture(const FilterEntries& filter, const PictureSource& source, const ConversionOptions& options,
                       ConversionReport* report, std::string* message) {
   const VWRTNS& vw = filter.vw();
   HostFile file;
   std::string why;
-  if (!file.Open(input, &why)) {
+  if (source.inMemory) {
+    file.OpenMemory(source.bytes, source.size);
+  } else if (!file.Open(source.path, &why)) {
     *message = "cannot read: " + why;
     return Status::kFileError;
   }
+  report->fileSize = file.size;
   std::uint8_t head[kDetectBytes] = {};
   const std::size_t headSize = file.ReadAt(0, head, sizeof head);
   if (file.failed() || !file.Rewind()) {
     *message = std::string("cannot read: ") + std::strerror(errno);
     return Status::kFileError;
   }
+  if (headSize == 0) {
+    *message = "an empty file";
+    return Status::kNoBitmap;
+  }
   report->detected = DetectFileType(head, headSize);
   report->fileId = options.forcedFileId != 0 ? options.forcedFileId : report->detected.fileId;
   report->frame = ReadFrame(head, headSize, FrameOffset(report->fileId, head, headSize));
+
+  // What the picture holds, by one walk of the reader's own opcode table.
+  report->scanned = ScanPicture(&file, report->fileId, &report->scan);
+  if (!report->scanned) {
+    *message = "out of memory";
+    return Status::kNoMemory;
+  }
+  if (file.failed() || !file.Rewind()) {
+    *message = std::string("cannot read: ") + std::strerror(errno);
+    return Status::kFileError;
+  }
 
   Session session;
   session.options = &options;
@@ -347,7 +469,7 @@ Status ConvertPicture(const FilterEntries& filter, const std::string& input, con
     case PICTFILTER_OK:
       break;
     case PICTFILTER_ERR_NOBITMAP:
-      *message = "no bitmap the filter can deliver (result -7)";
+      *message = RefusalCause(*report, options, head, headSize);
       return Status::kNoBitmap;
     case PICTFILTER_ERR_MEMORY:
       *message = "out of memory (result -6)";
@@ -378,8 +500,11 @@ Status ConvertPicture(const FilterEntries& filter, const std::string& input, con
   }
   session.lineBytes = (static_cast<std::size_t>(h.wImageWidth) * h.wBitsPerPixel + 7) / 8;
   report->outputWidth = h.wImageWidth;
-  if (options.crop && report->frame.width() > 0 && report->frame.width() < h.wImageWidth) {
-    report->outputWidth = report->frame.width();
+  // A BitMap record carries no resolution; a PixMap its own, direct ones too
+  // (for which the filter reports none).
+  if (report->scan.hasImage && report->scan.image.kind != ScannedKind::kBitMap) {
+    report->hDpi = report->scan.image.hDpi;
+    report->vDpi = report->scan.image.vDpi;
   }
   if (options.pauseEvery > 0) {
     try {
@@ -425,19 +550,34 @@ Status ConvertPicture(const FilterEntries& filter, const std::string& input, con
     *message = std::string("cannot read: ") + std::strerror(EIO);
     return Status::kFileError;
   }
-  if (report->bailedOut || report->lastReadResult == PICTFILTER_ERR_CORRUPT) {
-    *message = "corrupt bitmap data after line " + std::to_string(report->lines) + " (result " +
-               std::to_string(report->lastReadResult) + ")";
-    return Status::kCorrupt;
-  }
-  if (report->lastReadResult != 0) {
+  const bool corrupt = report->bailedOut || report->lastReadResult == PICTFILTER_ERR_CORRUPT;
+  if (!corrupt && report->lastReadResult != 0) {
     *message = "the filter's read gave result " + std::to_string(report->lastReadResult);
     return Status::kFilterFault;
   }
-  if (report->lines != h.wImageLength) {
+  if (!corrupt && report->lines != h.wImageLength) {
     *message = "the filter delivered " + std::to_string(report->lines) + " of " +
                std::to_string(h.wImageLength) + " lines";
     return Status::kFilterFault;
+  }
+  report->warnings = Warnings(report->scan);
+  const std::uint32_t decoded = report->lines;
+  std::string corruptMessage;
+  if (corrupt) {
+    corruptMessage = "corrupt bitmap data after row " + std::to_string(decoded) + " of " +
+                     std::to_string(h.wImageLength) + " (result " + std::to_string(report->lastReadResult) + ")";
+    if (options.strict || options.infoOnly) {
+      *message = corruptMessage;
+      return Status::kCorrupt;
+    }
+    // As with a premature end: keep the rows decoded, leave the rest blank.
+    corruptMessage += ": rows " + std::to_string(decoded + 1) + " to " + std::to_string(h.wImageLength) + " left blank";
+    const std::vector<std::uint8_t> blank(session.lineBytes + 8, 0);
+    while (report->lines < h.wImageLength && session.failure == Status::kOk) session.TakeLine(blank.data());
+    if (session.failure != Status::kOk) {
+      *message = session.failureMessage;
+      return session.failure;
+    }
   }
   if (options.infoOnly) return Status::kOk;
   if (h.wImageLength == 0 || report->outputWidth == 0) {
@@ -445,57 +585,162 @@ Status ConvertPicture(const FilterEntries& filter, const std::string& input, con
                std::to_string(h.wImageLength) + "), nothing to write";
     return Status::kNoBitmap;
   }
+  if (options.strict && !report->warnings.empty()) {
+    *message = report->warnings.front() + " (--strict)";
+    return Status::kStrictWarning;
+  }
   if (!session.writer->Finish(&why) || !session.output->Commit(&why)) {
     *message = "cannot write " + options.output + ": " + why;
     return Status::kFileError;
   }
+  report->wrote = true;
+  if (corrupt) {
+    *message = corruptMessage;
+    return Status::kCorrupt;
+  }
   return Status::kOk;
 }
 
-std::string FormatReport(const std::string& input, const ConversionReport& r) {
-  std::string out;
-  auto line = [&out](const char* name, const std::string& value) {
-    out += name;
-    out += ": ";
-    out += value;
-    out += '\n';
-  };
-  auto num = [](long long v) { return std::to_string(v); };
-  line("file", input);
-  line("file type", num(r.fileId) + " " + TypeName(r.fileId) +
-                        (r.detected.recognised ? (r.detected.macBinary ? ", detected behind a MacBinary header" : ", detected")
-                                               : ", not detected"));
-  if (r.frame.present) {
-    line("frame", "top " + num(r.frame.top) + " left " + num(r.frame.left) + " bottom " + num(r.frame.bottom) +
-                      " right " + num(r.frame.right) + " (" + num(r.frame.width()) + " x " +
-                      num(r.frame.height()) + ")");
-  }
-  line("open result", num(r.openResult));
-  if (r.openResult != 0) return out;
-  const char* name = r.filterInfo.szFilterName;
-  line("filter name", std::string(name, std::find(name, name + sizeof r.filterInfo.szFilterName, '\0')));
-  line("section info", num(r.sectionInfo[0]) + " " + num(r.sectionInfo[1]) + " " + num(r.sectionInfo[2]));
-  line("section result", num(r.sectionResult));
+std::string DeliveredKind(const ConversionReport& r) {
+  if (!r.gotHeader) return "no bitmap";
   const SOBITMAPHEADER& h = r.header;
-  line("header size", num(h.wStructSize));
-  line("image flags", num(h.wImageFlags));
-  line("image width", num(h.wImageWidth));
-  line("image length", num(h.wImageLength));
-  line("tile width", num(h.wTileWidth));
-  line("tile length", num(h.wTileLength));
-  line("bits per pixel", num(h.wBitsPerPixel));
-  line("planes", num(h.wNPlanes));
-  line("resolution", num(h.wHDpi) + " x " + num(h.wVDpi) + " dpi");
-  line("palette entries", r.paletteEntries < 0 ? std::string("none") : num(r.paletteEntries));
-  line("output width", num(r.outputWidth));
-  line("lines delivered", num(r.lines));
-  line("scan-line breaks", num(r.scanLineBreaks));
-  line("section-end breaks", num(r.sectionEndBreaks));
-  line("reads", num(r.reads));
-  line("pauses", num(r.pauses));
-  line("bailed out", r.bailedOut ? "yes" : "no");
-  line("last read result", num(r.lastReadResult));
+  std::string kind;
+  switch (h.wImageFlags) {
+    case SO_BITMAP_1BIT: kind = "1-bit BitMap"; break;
+    case SO_BITMAP_INDEXED: kind = std::to_string(r.scan.hasImage ? r.scan.image.pixelSize : h.wBitsPerPixel) + "-bit indexed PixMap"; break;
+    default: kind = std::to_string(r.scan.hasImage ? r.scan.image.pixelSize : 24) + "-bit direct PixMap"; break;
+  }
+  return kind + " " + std::to_string(r.outputWidth) + " x " + std::to_string(h.wImageLength);
+}
+
+namespace {
+
+struct Field {
+  std::string name, text;  // text: as shown to a person
+  std::string json;        // the JSON value
+};
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::vector<Field> Fields(const std::string& input, const ConversionReport& r, bool verbose) {
+  std::vector<Field> f;
+  auto num = [](long long v) { return std::to_string(v); };
+  auto add = [&f](std::string name, std::string text, std::string json) {
+    f.push_back({std::move(name), std::move(text), std::move(json)});
+  };
+  add("file", input, JsonString(input));
+  add("size", num(r.fileSize) + " bytes", num(r.fileSize));
+  const char* how = r.detected.recognised ? (r.detected.macBinary ? "detected behind a MacBinary header" : "detected")
+                                          : "not detected";
+  add("file type", num(r.fileId) + " " + TypeName(r.fileId) + ", " + how,
+      "{\"id\":" + num(r.fileId) + ",\"name\":" + JsonString(TypeName(r.fileId)) + ",\"detection\":" + JsonString(how) + "}");
+  const PictureScan& s = r.scan;
+  add("version", s.version == 0 ? std::string("none (not a PICT picture)") : num(s.version), num(s.version));
+  if (r.frame.present) {
+    add("frame",
+        "top " + num(r.frame.top) + " left " + num(r.frame.left) + " bottom " + num(r.frame.bottom) + " right " +
+            num(r.frame.right) + " (" + num(r.frame.width()) + " x " + num(r.frame.height()) + ")",
+        "{\"top\":" + num(r.frame.top) + ",\"left\":" + num(r.frame.left) + ",\"bottom\":" + num(r.frame.bottom) +
+            ",\"right\":" + num(r.frame.right) + "}");
+  }
+  if (s.hasImage) {
+    const ScannedBitmap& b = s.image;
+    const std::uint16_t hDpi = b.kind == ScannedKind::kBitMap ? 0 : b.hDpi, vDpi = b.kind == ScannedKind::kBitMap ? 0 : b.vDpi;
+    add("resolution", hDpi == 0 || vDpi == 0 ? std::string("none given") : num(hDpi) + " x " + num(vDpi) + " dpi",
+        hDpi == 0 || vDpi == 0 ? std::string("null") : "{\"h\":" + num(hDpi) + ",\"v\":" + num(vDpi) + "}");
+    const std::uint32_t width = r.gotHeader ? r.outputWidth : static_cast<std::uint16_t>(b.right - b.left);
+    const std::uint32_t height = r.gotHeader ? r.header.wImageLength : s.imageRows;
+    add("bitmap",
+        num(b.pixelSize) + "-bit " + KindName(b.kind) + ", " + num(width) + " x " +
+            num(height) + ", " + Plural(s.bands, "band", "bands") + " (" + OpcodeName(b.opcode) + ")" +
+            (s.rowsFound < s.imageRows ? ", rows " + num(s.rowsFound + 1) + " to " + num(s.imageRows) + " blank" : ""),
+        "{\"kind\":" + JsonString(KindName(b.kind)) + ",\"opcode\":" + JsonString(OpcodeName(b.opcode)) +
+            ",\"pixelSize\":" + num(b.pixelSize) + ",\"width\":" + num(width) + ",\"height\":" + num(height) +
+            ",\"bands\":" + num(s.bands) + ",\"rowsWithData\":" + num(s.rowsFound) + "}");
+    if (r.paletteEntries >= 0) add("palette", Plural(static_cast<std::uint32_t>(r.paletteEntries), "entry", "entries"), num(r.paletteEntries));
+  } else {
+    add("bitmap", "none", "null");
+  }
+  add("also holds",
+      Plural(s.drawing, "drawing opcode", "drawing opcodes") + ", " + Plural(s.text, "text opcode", "text opcodes") +
+          ", " + Plural(s.comments, "comment", "comments") + ", " + Plural(s.quickTime, "QuickTime image", "QuickTime images") +
+          ", " + Plural(s.furtherBitmaps, "further bitmap", "further bitmaps") + " (" + Plural(s.opcodes, "opcode", "opcodes") +
+          " in all)",
+      "{\"opcodes\":" + num(s.opcodes) + ",\"drawing\":" + num(s.drawing) + ",\"text\":" + num(s.text) +
+          ",\"comments\":" + num(s.comments) + ",\"quickTime\":" + num(s.quickTime) +
+          ",\"furtherBitmaps\":" + num(s.furtherBitmaps) + "}");
+  std::string warnText, warnJson = "[";
+  for (const std::string& w : r.warnings) {
+    warnText += (warnText.empty() ? "" : "; ") + w;
+    warnJson += (warnJson.size() > 1 ? "," : "") + JsonString(w);
+  }
+  add("warnings", warnText.empty() ? std::string("none") : warnText, warnJson + "]");
+  if (!verbose) return f;
+  // The filter's own record.
+  add("open result", num(r.openResult), num(r.openResult));
+  if (r.openResult != 0) return f;
+  const char* name = r.filterInfo.szFilterName;
+  const std::string filterName(name, std::find(name, name + sizeof r.filterInfo.szFilterName, '\0'));
+  add("filter name", filterName, JsonString(filterName));
+  add("section info", num(r.sectionInfo[0]) + " " + num(r.sectionInfo[1]) + " " + num(r.sectionInfo[2]),
+      "[" + num(r.sectionInfo[0]) + "," + num(r.sectionInfo[1]) + "," + num(r.sectionInfo[2]) + "]");
+  add("section result", num(r.sectionResult), num(r.sectionResult));
+  const SOBITMAPHEADER& h = r.header;
+  const struct {
+    const char* name;
+    long long value;
+  } header[] = {{"header size", h.wStructSize},   {"image flags", h.wImageFlags}, {"image width", h.wImageWidth},
+                {"image length", h.wImageLength}, {"tile width", h.wTileWidth},   {"tile length", h.wTileLength},
+                {"bits per pixel", h.wBitsPerPixel}, {"planes", h.wNPlanes},      {"filter hdpi", h.wHDpi},
+                {"filter vdpi", h.wVDpi},         {"palette entries", r.paletteEntries},
+                {"output width", r.outputWidth},  {"lines delivered", r.lines},   {"scan-line breaks", r.scanLineBreaks},
+                {"section-end breaks", r.sectionEndBreaks}, {"reads", r.reads}, {"pauses", r.pauses},
+                {"last read result", r.lastReadResult}};
+  for (const auto& e : header) add(e.name, num(e.value), num(e.value));
+  add("bailed out", r.bailedOut ? "yes" : "no", r.bailedOut ? "true" : "false");
+  return f;
+}
+
+}  // namespace
+
+std::string DescribePicture(const std::string& input, const ConversionReport& r, bool verbose) {
+  std::string out;
+  for (const Field& f : Fields(input, r, verbose)) out += f.name + ": " + f.text + "\n";
   return out;
+}
+
+std::string DescribePictureJson(const std::string& input, const ConversionReport& r, bool verbose) {
+  std::string out = "{";
+  for (const Field& f : Fields(input, r, verbose)) {
+    std::string key;
+    bool up = false;
+    for (const char c : f.name) {
+      if (c == ' ' || c == '-') {
+        up = true;
+      } else {
+        key += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        up = false;
+      }
+    }
+    out += (out.size() > 1 ? "," : "") + JsonString(key) + ":" + f.json;
+  }
+  return out + "}\n";
 }
 
 }  // namespace pict2png
