@@ -153,6 +153,8 @@ bool WritableExtension(const std::string& ext) {
 enum class Kind { kMissing, kRegular, kDirectory, kOther };
 
 Kind KindOf(const std::string& path) {
+  // /dev/stdout and the like stand for whatever they are opened on.
+  if (path.compare(0, 5, "/dev/") == 0) return Kind::kOther;
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return Kind::kMissing;
   switch (st.st_mode & S_IFMT) {
@@ -241,9 +243,11 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
         if (!ParseNumber(optarg, 1, 1000000, &n)) return "--pause-every takes a count of lines from 1";
         cl->conversion.pauseEvery = static_cast<int>(n);
         break;
-      case ':':
-        if (optopt > 0 && optopt < 256) return std::string("-") + static_cast<char>(optopt) + " needs a value";
-        return std::string(argv[optind - 1]) + " needs a value";
+      case ':': {
+        const std::string arg = argv[optind - 1];
+        if (arg.compare(0, 2, "--") == 0) return arg.substr(0, arg.find('=')) + " needs a value";
+        return std::string("-") + static_cast<char>(optopt) + " needs a value";
+      }
       case '?':
         if (optopt != 0) return std::string("unknown option -") + static_cast<char>(optopt);
         return "unknown option " + std::string(argv[optind - 1]);
@@ -462,7 +466,7 @@ void Run::Container(const std::string& name, const pict2png::ContainerContents& 
                       : what + " with no 'PICT' resource" + (c.hasDataFork ? " and no PICT data fork" : ""));
     return;
   }
-  if (!output.empty() && items.size() > 1 && output != "-" ) {
+  if (!output.empty() && items.size() > 1) {
     ++counts_.failed;
     Error(name, Status::kUsage, "holds " + std::to_string(items.size()) + " pictures for one output; pick one with --id");
     return;
@@ -492,6 +496,7 @@ void Run::Input(const std::string& name, const std::string& output) {
   const std::string shown = fromStdin ? kStdinName : name;
   std::vector<std::uint8_t> bytes;
   bool inMemory = false;
+  bool plainPicture = false;  // the file starts as a picture (perhaps behind MacBinary)
   if (fromStdin) {
     if (!ReadAll(stdin, &bytes)) {
       ++counts_.failed;
@@ -507,6 +512,7 @@ void Run::Input(const std::string& name, const std::string& output) {
       std::uint8_t head[pict2png::kDetectBytes] = {};
       const std::size_t n = std::fread(head, 1, sizeof head, f);
       const pict2png::FileType t = pict2png::DetectFileType(head, n);
+      plainPicture = t.recognised;
       std::error_code ec;
       const std::uintmax_t size = std::filesystem::file_size(name, ec);
       if ((!t.recognised || t.macBinary) && !ec && size <= kContainerLimit && cl_.conversion.forcedFileId == 0) {
@@ -520,7 +526,15 @@ void Run::Input(const std::string& name, const std::string& output) {
   const std::string out = !output.empty() ? output : fromStdin ? std::string("-") : std::string();
   if (inMemory && cl_.conversion.forcedFileId == 0) {
     pict2png::ContainerContents contents;
-    if (pict2png::ReadContainer(bytes.data(), bytes.size(), &contents)) {
+    if (fromStdin) {
+      std::uint8_t head[pict2png::kDetectBytes] = {};
+      const std::size_t n = std::min(sizeof head, bytes.size());
+      std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), head);
+      plainPicture = pict2png::DetectFileType(head, n).recognised;
+    }
+    // A MacBinary picture without resources is read as before, headers and all.
+    if (pict2png::ReadContainer(bytes.data(), bytes.size(), &contents) &&
+        !(plainPicture && contents.pictures.empty() && contents.error.empty() && !cl_.list)) {
       Container(shown, contents, out);
       return;
     }
@@ -569,7 +583,6 @@ int main(int argc, char** argv) {
     if (isatty(STDIN_FILENO)) return Fail("no input picture named");
     cl.names.push_back("-");
   }
-  if (std::count(cl.names.begin(), cl.names.end(), "-") > 1) return Fail("standard input can be read only once");
 
   // Pair the names with their outputs, and refuse what cannot work before
   // anything is read or written.
@@ -591,6 +604,9 @@ int main(int argc, char** argv) {
     }
   } else {
     for (const std::string& name : cl.names) jobs.emplace_back(name, std::string());
+  }
+  if (std::count_if(jobs.begin(), jobs.end(), [](const auto& job) { return job.first == "-"; }) > 1) {
+    return Fail("standard input can be read only once");
   }
   if (converting) {
     std::vector<std::pair<std::string, std::string>> seen;  // output key, input

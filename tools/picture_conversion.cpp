@@ -39,7 +39,7 @@ class OutputFile {
       return file_;
     }
     struct stat st {};
-    if (stat(path_.c_str(), &st) == 0 && (st.st_mode & S_IFMT) != S_IFREG) {
+    if (path_.compare(0, 5, "/dev/") == 0 || (stat(path_.c_str(), &st) == 0 && (st.st_mode & S_IFMT) != S_IFREG)) {
       // A device or a pipe (/dev/stdout): nothing to rename into place.
       file_ = std::fopen(path_.c_str(), "wb");
       direct_ = file_ != nullptr;

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli_pictures.h"
 #include "support/picture_builder.h"
 #include "test_images.h"
 #include "tool_runner.h"
@@ -23,109 +25,6 @@ using pictest::Bytes;
 using pictest::PictureBuilder;
 using pictest::Rect;
 
-void Save(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The value of "name: value" in --info output.
-std::string Field(const std::string& info, const std::string& name) {
-  std::istringstream in(info);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, name.size() + 2, name + ": ") == 0) return line.substr(name.size() + 2);
-  }
-  return "<missing " + name + ">";
-}
-
-// An 8-bit indexed picture: 3 rows of 12 stored pixels (index x + 3y mod 4)
-// in a frame 10 wide, with a four-colour palette.
-const std::vector<pictest::ColorEntry> kPalette = {
-    {0, 0xFFFF, 0x0000, 0x0000}, {1, 0x0000, 0xFF00, 0x0000}, {2, 0x0000, 0x0000, 0xFFFF}, {3, 0x8000, 0x8000, 0x8000}};
-
-Bytes IndexedPicture(bool fileHeader, bool macBinary) {
-  PictureBuilder b(2);
-  b.Start({0, 0, 3, 10}, fileHeader, macBinary);
-  PictureBuilder::PixMap pm;
-  pm.rowBytes = 12;
-  pm.bounds = {0, 0, 3, 12};
-  pm.colors = kPalette;
-  b.IndexedPixMapRecord(0x98, pm);
-  for (int y = 0; y < 3; ++y) {
-    Bytes row;
-    for (int x = 0; x < 12; ++x) row.push_back(static_cast<std::uint8_t>((x + 3 * y) % 4));
-    b.PackedRow(12, pictest::PackBits(row));
-  }
-  return b.EndPic().Take();
-}
-
-RgbImage IndexedPixels(std::uint32_t width) {
-  RgbImage im;
-  im.width = width;
-  im.height = 3;
-  for (std::uint32_t y = 0; y < 3; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const auto& c = kPalette[(x + 3 * y) % 4];
-      im.rgb.insert(im.rgb.end(), {static_cast<std::uint8_t>(c.red >> 8), static_cast<std::uint8_t>(c.green >> 8),
-                                   static_cast<std::uint8_t>(c.blue >> 8)});
-    }
-  }
-  return im;
-}
-
-// A version 1 picture with a 1-bit BitMap: 2 stored bytes a row, 12 wide.
-const std::uint8_t kBitRows[3][2] = {{0xF0, 0x0F}, {0xAA, 0x55}, {0x81, 0xFF}};
-
-Bytes BitmapPicture(bool fileHeader) {
-  PictureBuilder b(1);
-  b.Start({0, 0, 3, 12}, fileHeader);
-  b.BitMapRecord(0x90, 2, {0, 0, 3, 16});
-  for (const auto& row : kBitRows) b.Raw({row[0], row[1]});
-  return b.EndPic().Take();
-}
-
-RgbImage BitmapPixels() {
-  RgbImage im;
-  im.width = 12;
-  im.height = 3;
-  for (const auto& row : kBitRows) {
-    for (int x = 0; x < 12; ++x) {
-      const std::uint8_t v = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
-      im.rgb.insert(im.rgb.end(), {v, v, v});
-    }
-  }
-  return im;
-}
-
-// An 8-bit picture of 600 row bytes whose second row claims 65535 bytes,
-// more than any row of that width packs to: the filter bails out there.
-Bytes CorruptPicture() {
-  PictureBuilder b(2);
-  b.Start({0, 0, 4, 600});
-  PictureBuilder::PixMap pm;
-  pm.rowBytes = 600;
-  pm.bounds = {0, 0, 4, 600};
-  pm.colors = kPalette;
-  b.IndexedPixMapRecord(0x98, pm);
-  b.PackedRow(600, pictest::PackBits(Bytes(600, 1)));
-  b.Word(0xFFFF);
-  return b.Zeros(64).Take();
-}
-
-// A picture whose frame and bitmap have no rows: only the section ends.
-Bytes EmptyPicture() {
-  PictureBuilder b(2);
-  b.Start({0, 0, 0, 12});
-  PictureBuilder::PixMap pm;
-  pm.rowBytes = 12;
-  pm.bounds = {0, 0, 0, 12};
-  pm.colors = kPalette;
-  b.IndexedPixMapRecord(0x98, pm);
-  return b.EndPic().Take();
-}
-
-std::string Corpus(const std::string& name) { return std::string(PICTFILTER_CORPUS_DIR) + "/real/" + name; }
-
 TEST(Pict2PngTest, DetectsTheFileTypeAndDecodesEachLayout) {
   const struct {
     const char* name;
@@ -133,9 +32,9 @@ TEST(Pict2PngTest, DetectsTheFileTypeAndDecodesEachLayout) {
     const char* type;
     RgbImage pixels;
   } kCases[] = {
-      {"v2 behind the file header", IndexedPicture(true, false), "1506", IndexedPixels(10)},
-      {"v2 behind MacBinary and file headers", IndexedPicture(true, true), "1506", IndexedPixels(10)},
-      {"v2 without header", IndexedPicture(false, false), "5004", IndexedPixels(10)},
+      {"v2 behind the file header", IndexedPicture(true, false), "1506", IndexedPixels()},
+      {"v2 behind MacBinary and file headers", IndexedPicture(true, true), "1506", IndexedPixels()},
+      {"v2 without header", IndexedPicture(false, false), "5004", IndexedPixels()},
       {"v1 behind the file header", BitmapPicture(true), "1510", BitmapPixels()},
       {"v1 without header", BitmapPicture(false), "5004", BitmapPixels()},
   };
@@ -168,24 +67,6 @@ TEST(Pict2PngTest, ForcedTypeOverridesDetection) {
   }
   const RunResult right = Pict2Png({"--type", "5004", dir.Path("bare.pict"), dir.Path("out.png")});
   EXPECT_EQ(right.status, 0) << right.err;
-}
-
-TEST(Pict2PngTest, CropsRowPaddingToTheFrameUnlessAskedNotTo) {
-  ScratchDir dir;
-  Save(dir.Path("in.pict"), IndexedPicture(true, false));
-  for (const bool crop : {true, false}) {
-    SCOPED_TRACE(crop ? "crop" : "--no-crop");
-    std::vector<std::string> args = {dir.Path("in.pict"), dir.Path("out.png")};
-    if (!crop) args.insert(args.begin(), "--no-crop");
-    const RunResult r = Pict2Png(args);
-    ASSERT_EQ(r.status, 0) << r.err;
-    RgbImage got;
-    PngHeader header;
-    ASSERT_TRUE(ReadPng(dir.Path("out.png"), &got, &header));
-    EXPECT_EQ(header.colourType, 3);  // palette
-    EXPECT_EQ(header.bitDepth, 8);
-    EXPECT_EQ(FirstDifference(got, IndexedPixels(crop ? 10 : 12)), "");
-  }
 }
 
 TEST(Pict2PngTest, OneBitPicturesBecomeOneBitGreyPngsWithSetBitsBlack) {
@@ -256,19 +137,49 @@ TEST(Pict2PngTest, MemoryStaysInProportionToOneRow) {
   }
 }
 
-TEST(Pict2PngTest, InfoReportsWhatTheFilterSentAndWritesNothing) {
+// --info describes the picture for a person (and, with --json, a script);
+// the filter's own record only comes with -v.
+TEST(Pict2PngTest, InfoDescribesThePictureAndWritesNothing) {
   ScratchDir dir;
-  Save(dir.Path("in.pict"), IndexedPicture(true, false));
+  Save(dir.Path("in.pict"), RichPicture());
   const RunResult r = Pict2Png({"--info", dir.Path("in.pict")});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::map<std::string, std::string> want = {
-      {"open result", "0"},       {"filter name", "Macintosh PICT"}, {"image flags", "8"},
-      {"image width", "12"},      {"image length", "3"},             {"bits per pixel", "8"},
-      {"resolution", "72 x 72 dpi"}, {"palette entries", "4"},       {"output width", "10"},
-      {"lines delivered", "3"},   {"scan-line breaks", "2"},         {"section-end breaks", "1"},
-      {"bailed out", "no"},       {"frame", "top 0 left 0 bottom 3 right 10 (10 x 3)"},
+      {"file type", "1506 Macintosh (PICT2) (version 2, file header), detected"},
+      {"version", "2"},
+      {"frame", "top 0 left 0 bottom 3 right 12 (12 x 3)"},
+      {"resolution", "72 x 72 dpi"},
+      {"bitmap", "8-bit indexed PixMap, 12 x 3, 1 band (PackBitsRect)"},
+      {"palette", "4 entries"},
+      {"also holds", "2 drawing opcodes, 1 text opcode, 1 comment, 0 QuickTime images, 1 further bitmap (10 opcodes in all)"},
+      {"warnings", "also holds 2 drawing commands and 1 text opcode, not rendered; "
+                   "holds 1 further bitmap beyond the delivered image, not delivered"},
   };
   for (const auto& [name, value] : want) EXPECT_EQ(Field(r.out, name), value) << name;
+  EXPECT_EQ(Field(r.out, "open result"), "<missing open result>");
+  EXPECT_EQ(r.err, "");  // --info reports warnings, it does not warn
+
+  const RunResult v = Pict2Png({"--info", "-v", dir.Path("in.pict")});
+  const std::map<std::string, std::string> record = {
+      {"open result", "0"},     {"filter name", "Macintosh PICT"}, {"image flags", "8"},
+      {"image width", "12"},    {"image length", "3"},             {"bits per pixel", "8"},
+      {"lines delivered", "3"}, {"scan-line breaks", "2"},         {"section-end breaks", "1"},
+      {"bailed out", "no"},
+  };
+  for (const auto& [name, value] : record) EXPECT_EQ(Field(v.out, name), value) << name;
+
+  const RunResult json = Pict2Png({"--info", "--json", dir.Path("in.pict"), Corpus("tm_4.pict")});
+  EXPECT_EQ(json.status, 3);
+  EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 2) << json.out;  // one object per input
+  const std::string first = json.out.substr(0, json.out.find('\n'));
+  for (const char* part : {"{\"file\":", "\"version\":2", "\"resolution\":{\"h\":72,\"v\":72}",
+                           "\"bitmap\":{\"kind\":\"indexed PixMap\",\"opcode\":\"PackBitsRect\",\"pixelSize\":8,"
+                           "\"width\":12,\"height\":3,\"bands\":1,\"rowsWithData\":3}",
+                           "\"alsoHolds\":{\"opcodes\":10,\"drawing\":2,\"text\":1,\"comments\":1,\"quickTime\":0,"
+                           "\"furtherBitmaps\":1}"}) {
+    EXPECT_NE(first.find(part), std::string::npos) << part << " in " << first;
+  }
+  EXPECT_NE(json.out.find("\"bitmap\":null", first.size()), std::string::npos) << json.out;
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"in.pict"});
 }
 
@@ -287,7 +198,7 @@ TEST(Pict2PngTest, PausingAndResumingChangesNothing) {
       ASSERT_EQ(paused.status, 0) << paused.err;
       EXPECT_TRUE(paused.out == plain.out) << "--pause-every " << every << " changed the image";
     }
-    const RunResult info = Pict2Png({"--info", "--pause-every", "1", Corpus(name)});
+    const RunResult info = Pict2Png({"--info", "-v", "--pause-every", "1", Corpus(name)});
     EXPECT_EQ(Field(info.out, "pauses"), Field(info.out, "scan-line breaks"));
     EXPECT_NE(Field(info.out, "pauses"), "0");
   }
@@ -307,28 +218,57 @@ TEST(Pict2PngTest, StandardOutputTakesAnyFormat) {
   EXPECT_EQ(grey.width, 300u);
 }
 
+// Every refusal: its status, its one line on standard error, and not a
+// file written anywhere (inputs and outputs share the directory).
 TEST(Pict2PngTest, EachFailureHasItsStatusAndMessageAndLeavesNoOutput) {
   ScratchDir dir;
   Save(dir.Path("corrupt.pict"), CorruptPicture());
   Save(dir.Path("empty.pict"), EmptyPicture());
   Save(dir.Path("good.pict"), IndexedPicture(true, false));
+  Save(dir.Path("rich.pict"), RichPicture());
+  std::filesystem::create_directories(dir.Path("a"));
+  std::filesystem::create_directories(dir.Path("b"));
+  Save(dir.Path("a/x.pict"), IndexedPicture(true, false));
+  Save(dir.Path("b/x.pict"), IndexedPicture(true, false));
+  const auto before = dir.Files();
   const struct {
     std::vector<std::string> args;
     int status;
     const char* message;
   } kCases[] = {
-      {{}, 2, "no input picture named"},
-      {{"--frobnicate", dir.Path("good.pict")}, 2, "unknown option --frobnicate"},
-      {{"--type", "1234", dir.Path("good.pict")}, 2, "--type takes 1510, 1506 or 5004"},
-      {{"--pause-every", "0", dir.Path("good.pict")}, 2, "--pause-every takes"},
-      {{"-o", dir.Path("x.png"), dir.Path("good.pict"), dir.Path("corrupt.pict")}, 2, "--output takes exactly one input"},
-      {{dir.Path("missing.pict"), dir.Path("out.png")}, 5, "cannot read: No such file or directory"},
+      // The command line, refused before anything is read or written.
+      {{"--frobnicate", dir.Path("good.pict")}, 2, "unknown option --frobnicate (try --help)"},
+      {{"-Z", dir.Path("good.pict")}, 2, "unknown option -Z"},
+      {{dir.Path("good.pict"), "--output"}, 2, "--output needs a value"},
+      {{"--type", "1234", dir.Path("good.pict")}, 2, "--type takes v1 (1510), v2 (1506) or bare (5004)"},
+      {{"--pause-every", "0", dir.Path("good.pict")}, 2, "--pause-every takes a count of lines from 1"},
+      {{"--threads", "many", dir.Path("good.pict")}, 2, "--threads takes a count from 0 to 1024"},
+      {{"--id", "x", dir.Path("good.pict")}, 2, "--id takes a resource id"},
+      {{"--json", dir.Path("good.pict")}, 2, "--json goes with --info"},
+      {{"-o", dir.Path("x.png"), dir.Path("good.pict"), dir.Path("rich.pict")}, 2, "--output takes exactly one input"},
+      {{dir.Path("good.pict"), dir.Path("out.jpg")}, 2,
+       "cannot write .jpg files: the output formats are png, ppm, pgm, pbm and pnm"},
+      {{"--output=" + dir.Path("out.GIF"), dir.Path("good.pict")}, 2, "cannot write .gif files"},
+      {{"-d", dir.Path("out"), dir.Path("a/x.pict"), dir.Path("b/x.pict")}, 2,
+       "b/x.pict would both write " /* DIR/out/x.png */},
+      {{"-", dir.Path("good.pict"), "-"}, 2, "standard input can be read only once"},
+      {{"-d", dir.Path("good.pict/sub"), dir.Path("good.pict"), dir.Path("rich.pict")}, 5,
+       "cannot create the output directory"},
+      // Inputs that cannot be read, outputs that cannot be written.
+      {{dir.Path("missing.pict"), dir.Path("out.png")}, 5, "missing.pict: cannot read: No such file or directory"},
       {{dir.dir(), dir.Path("out.png")}, 5, "cannot read: Is a directory"},
       {{dir.Path("good.pict"), dir.Path("no/such/dir/out.png")}, 5, "cannot write"},
-      {{Corpus("tm_4.pict"), dir.Path("out.png")}, 3, "no bitmap the filter can deliver (result -7)"},
-      {{dir.Path("corrupt.pict"), dir.Path("out.png")}, 4, "corrupt bitmap data after line 1 (result -1)"},
-      {{"--pause-every", "1", dir.Path("corrupt.pict"), dir.Path("out.ppm")}, 4, "corrupt bitmap data"},
+      // Pictures without a bitmap to give, each with its cause.
+      {{}, 3, "standard input: an empty file"},
+      {{Corpus("tm_4.pict"), dir.Path("out.png")}, 3,
+       "tm_4.pict: a PICT picture that holds only drawing commands (130 drawing opcodes, 0 text opcodes): vector "
+       "drawings are not rendered"},
       {{dir.Path("empty.pict"), dir.Path("out.png")}, 3, "the bitmap is empty (12 x 0), nothing to write"},
+      // --strict: what would have been written with a warning is not.
+      {{"--strict", dir.Path("corrupt.pict"), dir.Path("out.png")}, 4, "corrupt bitmap data after row 1 of 4 (result -1)"},
+      {{"--strict", "--pause-every", "1", dir.Path("corrupt.pict"), dir.Path("out.ppm")}, 4, "corrupt bitmap data"},
+      {{"--strict", dir.Path("rich.pict"), dir.Path("out.png")}, 1,
+       "rich.pict: also holds 2 drawing commands and 1 text opcode, not rendered (--strict)"},
   };
   for (const auto& k : kCases) {
     std::string joined;
@@ -337,13 +277,17 @@ TEST(Pict2PngTest, EachFailureHasItsStatusAndMessageAndLeavesNoOutput) {
     const RunResult r = Pict2Png(k.args);
     EXPECT_EQ(r.status, k.status);
     EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("pict2png: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line on standard error";
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"corrupt.pict", "empty.pict", "good.pict"}));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.Files(), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("out"))) << "an output directory made for nothing";
   }
   const RunResult lib = RunProgram({PICT2PNG_PATH, "--library", dir.Path("nothing.so"), dir.Path("good.pict")});
   EXPECT_EQ(lib.status, 7) << lib.err;
   const RunResult notFilter = RunProgram({PICT2PNG_PATH, "--library", dir.Path("good.pict"), dir.Path("good.pict")});
   EXPECT_EQ(notFilter.status, 7) << notFilter.err;
+  EXPECT_EQ(dir.Files(), before);
 }
 
 TEST(Pict2PngTest, SeveralInputsGoOnPastBadOnesAndEndWithTheWorstStatus) {
@@ -352,15 +296,53 @@ TEST(Pict2PngTest, SeveralInputsGoOnPastBadOnesAndEndWithTheWorstStatus) {
   Save(dir.Path("a.pict"), IndexedPicture(true, false));
   Save(dir.Path("b.pict"), BitmapPicture(true));
   Save(dir.Path("corrupt.pict"), CorruptPicture());
-  const RunResult r = Pict2Png({"-d", out.dir(), dir.Path("a.pict"), Corpus("tm_4.pict"), dir.Path("corrupt.pict"),
-                                dir.Path("b.pict")});
+  Save(dir.Path("rich.pict"), RichPicture());
+  const std::vector<std::string> inputs = {dir.Path("a.pict"), Corpus("tm_4.pict"), dir.Path("corrupt.pict"),
+                                           dir.Path("rich.pict"), dir.Path("b.pict")};
+  auto with = [&](std::vector<std::string> options) {
+    options.insert(options.end(), inputs.begin(), inputs.end());
+    return Pict2Png(options);
+  };
+  const RunResult r = with({"-d", out.dir()});
   EXPECT_EQ(r.status, 4);  // corrupt (4) is worse than no bitmap (3)
-  EXPECT_EQ(out.Files(), (std::vector<std::string>{"a.png", "b.png"}));
-  EXPECT_NE(r.err.find("tm_4.pict: no bitmap"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("corrupt.pict: corrupt"), std::string::npos) << r.err;
+  // The corrupt picture keeps its first row; the warning does not stop rich.pict.
+  EXPECT_EQ(out.Files(), (std::vector<std::string>{"a.png", "b.png", "corrupt.png", "rich.png"}));
+  const std::vector<std::string> lines = {
+      "pict2png: " + Corpus("tm_4.pict") + ": a PICT picture that holds only drawing commands",
+      "pict2png: " + dir.Path("corrupt.pict") + ": corrupt bitmap data after row 1 of 4 (result -1): rows 2 to 4 left blank",
+      "pict2png: " + dir.Path("rich.pict") + ": warning: also holds 2 drawing commands and 1 text opcode, not rendered",
+      "pict2png: " + dir.Path("rich.pict") + ": warning: holds 1 further bitmap beyond the delivered image",
+      "pict2png: 4 converted, 1 failed, 1 with warnings\n",
+  };
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    const std::size_t found = r.err.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << "\nin\n" << r.err;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 5) << r.err;
+
+  // -q: the errors alone; -v: a line of details for each picture.
+  const RunResult quiet = with({"-q", "-d", out.dir()});
+  EXPECT_EQ(quiet.status, 4);
+  EXPECT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 2) << quiet.err;
+  EXPECT_EQ(quiet.err.find("warning"), std::string::npos) << quiet.err;
+  EXPECT_EQ(quiet.err.find("converted"), std::string::npos) << quiet.err;
+  const RunResult verbose = with({"-v", "-d", out.dir()});
+  EXPECT_NE(verbose.err.find("a.pict: version 2, " + std::to_string(IndexedPicture(true, false).size()) +
+                             " bytes, 8-bit indexed PixMap 12 x 3, 1 band, filter result 0 -> " + out.Path("a.png")),
+            std::string::npos)
+      << verbose.err;
+  EXPECT_NE(verbose.err.find("b.pict: version 1, "), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("1-bit BitMap 16 x 3, 1 band, filter result 0"), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("tm_4.pict: version 2, 3060 bytes, no bitmap, 0 bands, filter result -7\n"),
+            std::string::npos)
+      << verbose.err;
+  EXPECT_NE(verbose.err.find("corrupt.pict: version 2, "), std::string::npos) << verbose.err;
 
   const RunResult withMissing = Pict2Png({"-d", out.dir(), dir.Path("a.pict"), dir.Path("missing.pict"), Corpus("tm_4.pict")});
   EXPECT_EQ(withMissing.status, 5);
+  EXPECT_NE(withMissing.err.find("pict2png: 1 converted, 2 failed, 0 with warnings\n"), std::string::npos) << withMissing.err;
 }
 
 TEST(Pict2PngTest, HelpAndVersion) {
@@ -399,49 +381,6 @@ TEST(Pict2PngTest, CleanUnderValgrindOnEveryPath) {
   const RunResult info = RunProgram(with({"--info", Corpus("tm_16bit.pict")}));
   EXPECT_EQ(info.status, 0) << info.err;
   for (const RunResult* r : {&many, &unwritable, &info}) EXPECT_EQ(r->err.find("=="), std::string::npos) << r->err;
-}
-
-// Every real picture with a bitmap converts; those without give -7's status.
-TEST(Pict2PngCorpusTest, EveryRealPictureConvertsOrHasNoBitmap) {
-  std::ifstream tsv(Corpus("SOURCES.tsv"));
-  ASSERT_TRUE(tsv.good());
-  std::string line;
-  std::getline(tsv, line);
-  std::vector<std::string> header;
-  {
-    std::istringstream cols(line);
-    std::string c;
-    while (std::getline(cols, c, '\t')) header.push_back(c);
-  }
-  const auto column = std::find(header.begin(), header.end(), "first_bitmap") - header.begin();
-  ASSERT_LT(static_cast<std::size_t>(column), header.size());
-  ScratchDir out;
-  int withBitmap = 0, without = 0;
-  while (std::getline(tsv, line)) {
-    std::vector<std::string> cols;
-    std::istringstream in(line);
-    std::string c;
-    while (std::getline(in, c, '\t')) cols.push_back(c);
-    if (cols.size() <= static_cast<std::size_t>(column)) continue;
-    SCOPED_TRACE(cols[0]);
-    const bool hasBitmap = cols[column] != "none";
-    const RunResult r = Pict2Png({Corpus(cols[0]), out.Path("out.png")});
-    if (hasBitmap) {
-      ++withBitmap;
-      EXPECT_EQ(r.status, 0) << r.err;
-      RgbImage got;
-      PngHeader png;
-      EXPECT_TRUE(ReadPng(out.Path("out.png"), &got, &png));
-      EXPECT_GT(got.width * got.height, 0u);
-    } else {
-      ++without;
-      EXPECT_EQ(r.status, 3);
-      EXPECT_NE(r.err.find("no bitmap the filter can deliver (result -7)"), std::string::npos) << r.err;
-    }
-    std::remove(out.Path("out.png").c_str());
-  }
-  EXPECT_GT(withBitmap, 0);
-  EXPECT_GT(without, 0);
 }
 
 }  // namespace

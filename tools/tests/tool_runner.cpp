@@ -72,9 +72,9 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& st
   return r;
 }
 
-RunResult Pict2Png(std::vector<std::string> args) {
+RunResult Pict2Png(std::vector<std::string> args, const std::string& stdinPath) {
   args.insert(args.begin(), {PICT2PNG_PATH, "--library", PICTFILTER_LIBRARY_PATH});
-  return RunProgram(args);
+  return RunProgram(args, stdinPath);
 }
 
 ScratchDir::ScratchDir() {

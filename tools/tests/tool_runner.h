@@ -17,8 +17,9 @@ struct RunResult {
 // input from `stdinPath` (or /dev/null) and both outputs captured.
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& stdinPath = "/dev/null");
 
-// pict2png with the built library named explicitly.
-RunResult Pict2Png(std::vector<std::string> args);
+// pict2png with the built library named explicitly, standard input from
+// `stdinPath`.
+RunResult Pict2Png(std::vector<std::string> args, const std::string& stdinPath = "/dev/null");
 
 // The full path of a program on PATH, or empty.
 std::string FindOnPath(const std::string& name);
