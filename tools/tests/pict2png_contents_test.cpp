@@ -306,8 +306,9 @@ TEST(Pict2PngContainersTest, IdInfoAndContainersWithoutPictures) {
        ResourceForkWriter().Add(FourCc("PICT"), 200, CompressedResource(9, 3, 100, Bytes(20, 1))).Fork());
   const RunResult packed = Pict2Png({dir.Path("packed.rsrc")});
   EXPECT_EQ(packed.status, 3);
-  EXPECT_NE(packed.err.find("packed.rsrc 'PICT' 200: it is compressed with"), std::string::npos) << packed.err;
-  EXPECT_NE(packed.err.find("3"), std::string::npos) << packed.err;
+  EXPECT_EQ(packed.err, "pict2png: " + dir.Path("packed.rsrc") +
+                            " 'PICT' 200: it is compressed with 'dcmp' 3, which pict2png cannot decompress (only "
+                            "'dcmp' 0, 1 and 2)\n");
 
   // A MacBinary file whose data fork is a picture converts as a picture.
   Save(dir.Path("pic.bin"), MacBinary(MacBinaryVersion::kII, "pic", IndexedPicture(true, false), {}));
@@ -321,8 +322,20 @@ TEST(Pict2PngContainersTest, IdInfoAndContainersWithoutPictures) {
   PutU16(&broken, MapLayout(broken).typeList, 0x7FFF);
   Save(dir.Path("broken.rsrc"), broken);
   const RunResult bad = Pict2Png({dir.Path("broken.rsrc")});
-  EXPECT_NE(bad.status, 0);
-  EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+  EXPECT_EQ(bad.status, 5);
+  EXPECT_EQ(bad.err, "pict2png: " + dir.Path("broken.rsrc") +
+                         ": a broken resource fork file: the resource map's type list (32768 types) runs past the end "
+                         "of the map\n");
+
+  // From standard input: one picture to standard output, several refused.
+  const RunResult piped = Pict2Png({"--id", "129", "-"}, dir.Path("art.rsrc"));
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  ASSERT_TRUE(ParsePnm(piped.out, &got));
+  EXPECT_EQ(FirstDifference(got, BitmapPixels()), "");
+  const RunResult pipedBoth = Pict2Png({"-"}, dir.Path("art.rsrc"));
+  EXPECT_EQ(pipedBoth.status, 2);
+  EXPECT_EQ(pipedBoth.out, "");
+  EXPECT_EQ(pipedBoth.err, "pict2png: standard input: holds 2 pictures for one output; pick one with --id\n");
 }
 
 // Every real picture converts, or is refused with its specific cause; the
