@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -173,11 +174,11 @@ std::string CheckOutputName(const std::string& name) {
   return "cannot write " + ext + " files: the output formats are png, ppm, pgm, pbm and pnm";
 }
 
-bool ParseNumber(const char* text, long low, long high, long* value) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno != 0 || v < low || v > high) return false;
+bool ParseNumber(const char* text, int low, int high, int* value) {
+  const char* end = text + std::strlen(text);
+  int v = 0;
+  const auto [at, error] = std::from_chars(text, end, v);
+  if (error != std::errc() || at != end || at == text || v < low || v > high) return false;
   *value = v;
   return true;
 }
@@ -200,7 +201,7 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
   };
   opterr = 0;
   optind = 1;
-  long n = 0;
+  int n = 0;
   for (;;) {
     const int c = getopt_long(argc, argv, ":o:d:f:t:l:qvhV123456789", kOptions, nullptr);
     if (c == -1) break;
@@ -234,14 +235,14 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
       case kId:
         if (!ParseNumber(optarg, -32768, 32767, &n)) return "--id takes a resource id from -32768 to 32767";
         cl->idGiven = true;
-        cl->id = static_cast<int>(n);
+        cl->id = n;
         break;
       case kInfo: cl->conversion.infoOnly = true; break;
       case kJson: cl->json = true; break;
       case kStrict: cl->conversion.strict = true; break;
       case kPauseEvery:
         if (!ParseNumber(optarg, 1, 1000000, &n)) return "--pause-every takes a count of lines from 1";
-        cl->conversion.pauseEvery = static_cast<int>(n);
+        cl->conversion.pauseEvery = n;
         break;
       case ':': {
         const std::string arg = argv[optind - 1];
@@ -276,8 +277,13 @@ std::string BaseName(const std::string& path) {
 }
 
 // The default output for `input` (with `suffix`, "-128" for a resource).
-std::string DefaultOutput(const std::string& input, const CommandLine& cl, OutputFormat format,
+std::string DefaultOutput(std::string input, const CommandLine& cl, OutputFormat format,
                           const std::string& suffix = {}) {
+  // A file's resource fork as macOS names it: the output goes beside the file.
+  static const std::string kNamedFork = "/..namedfork/rsrc";
+  if (input.size() > kNamedFork.size() && input.compare(input.size() - kNamedFork.size(), kNamedFork.size(), kNamedFork) == 0) {
+    input.resize(input.size() - kNamedFork.size());
+  }
   const std::size_t slash = input.find_last_of("/\\");
   std::string dir = slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
   if (!cl.outputDir.empty()) {

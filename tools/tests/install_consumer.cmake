@@ -54,8 +54,12 @@ if(NOT out MATCHES "${WANT}")
 endif()
 
 # The installed pict2png, with no --library.
-run(${PREFIX}/bin/pict2png --info ${PICTURE})
+run(${PREFIX}/bin/pict2png --info -v ${PICTURE})
 if(NOT out MATCHES "lines delivered: 120")
   message(FATAL_ERROR "installed pict2png printed '${out}'")
+endif()
+file(GLOB man_page ${PREFIX}/share/man/man1/pict2png.1)
+if(NOT man_page)
+  message(FATAL_ERROR "the man page pict2png.1 is not installed under share/man/man1")
 endif()
 message(STATUS "installed package works: ${WANT}")
