@@ -55,50 +55,6 @@ RgbImage IndexedPixels() {
   return im;
 }
 
-// Literal-only streams, the simplest valid output of each compressor.
-// 'dcmp' 0: code 0x00 and a word count below 0x80, then the words; an odd
-// size is padded by one byte, which the header's size drops again.
-Bytes Dcmp0Literals(const Bytes& data) {
-  Bytes padded = data;
-  if (padded.size() % 2 != 0) padded.push_back(0);
-  Bytes s;
-  for (std::size_t at = 0; at < padded.size();) {
-    const std::size_t words = std::min<std::size_t>(0x7F, (padded.size() - at) / 2);
-    s.push_back(0x00);
-    s.push_back(static_cast<std::uint8_t>(words));
-    s.insert(s.end(), padded.begin() + at, padded.begin() + at + 2 * words);
-    at += 2 * words;
-  }
-  s.push_back(0xFF);
-  return CompressedResource(8, 0, static_cast<std::uint32_t>(data.size()), s);
-}
-
-// 'dcmp' 1: codes 0x00-0x0F, literals of 1 to 16 bytes.
-Bytes Dcmp1Literals(const Bytes& data) {
-  Bytes s;
-  for (std::size_t at = 0; at < data.size();) {
-    const std::size_t n = std::min<std::size_t>(16, data.size() - at);
-    s.push_back(static_cast<std::uint8_t>(n - 1));
-    s.insert(s.end(), data.begin() + at, data.begin() + at + n);
-    at += n;
-  }
-  s.push_back(0xFF);
-  return CompressedResource(8, 1, static_cast<std::uint32_t>(data.size()), s);
-}
-
-// 'dcmp' 2, tagged with the default table (flags 2): flag byte 0 (eight
-// literal words) before every 16 bytes; an odd size ends in one plain byte.
-Bytes Dcmp2Literals(const Bytes& data) {
-  Bytes s;
-  const std::size_t even = data.size() & ~std::size_t{1};
-  for (std::size_t at = 0; at < even; at += 16) {
-    s.push_back(0x00);
-    s.insert(s.end(), data.begin() + at, data.begin() + std::min(even, at + 16));
-  }
-  if (even != data.size()) s.push_back(data.back());
-  return CompressedResource(9, 2, static_cast<std::uint32_t>(data.size()), s, {0, 0, 0, 2});
-}
-
 void Save(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -120,9 +76,9 @@ TEST(ContainerExtraction, EveryContainerAndDecompressorGivesThePicturesPixels) {
 
   const Bytes fork = ResourceForkWriter()
                          .Add(FourCc("PICT"), 128, picture, "Plain")
-                         .Add(FourCc("PICT"), 129, Dcmp0Literals(picture), "dcmp 0", 0x01)
-                         .Add(FourCc("PICT"), 130, Dcmp1Literals(picture), "dcmp 1", 0x01)
-                         .Add(FourCc("PICT"), 131, Dcmp2Literals(picture), "dcmp 2", 0x01)
+                         .Add(FourCc("PICT"), 129, CompressedAsLiterals(0, picture), "dcmp 0", 0x01)
+                         .Add(FourCc("PICT"), 130, CompressedAsLiterals(1, picture), "dcmp 1", 0x01)
+                         .Add(FourCc("PICT"), 131, CompressedAsLiterals(2, picture), "dcmp 2", 0x01)
                          .Fork();
   const std::string hqx = BinHex("Pictures", {}, fork);
   const struct {
