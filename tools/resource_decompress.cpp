@@ -126,7 +126,11 @@ class Output {
   bool Long(std::uint32_t l) { return Word(static_cast<std::uint16_t>(l >> 16)) && Word(static_cast<std::uint16_t>(l)); }
   bool Repeat(const std::uint8_t* unit, std::size_t unitSize, std::uint64_t times) {
     if (times * unitSize > limit_ - bytes_->size()) return false;
-    for (std::uint64_t i = 0; i < times; ++i) bytes_->insert(bytes_->end(), unit, unit + unitSize);
+    if (unitSize == 1) {
+      bytes_->insert(bytes_->end(), static_cast<std::size_t>(times), unit[0]);
+    } else {
+      for (std::uint64_t i = 0; i < times; ++i) bytes_->insert(bytes_->end(), unit, unit + unitSize);
+    }
     return true;
   }
   // Copies `n` bytes written earlier at `from`.
