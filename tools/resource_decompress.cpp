@@ -66,7 +66,6 @@ constexpr std::uint16_t kDcmp2DefaultWords[256] = {
     0x2A40, 0x000B, 0x003E, 0x0220,
 };
 
-
 // The compressed bytes, read once front to back.
 class Input {
  public:
@@ -153,9 +152,9 @@ struct KeptLiterals {
 
 enum class Step { kOk, kTruncated, kOverflow, kBad };
 
+// What a kBad step found, to finish "its 'dcmp' N data ...".
 struct Failure {
-  Step step = Step::kOk;
-  std::string what;  // for kBad
+  std::string what;
 };
 
 Step Bad(Failure* f, std::string what) {
