@@ -14,13 +14,13 @@ for group in "$@"; do
     i686)    add g++-multilib googletest ;;
     windows) add g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386
              i386=1 ;;
-    tools)   add libpng-dev netpbm imagemagick valgrind ;;
+    tools)   add libpng-dev netpbm imagemagick valgrind hfsutils macutils ;;  # hfsutils, macutils: container peers
     fuzz)    add clang libclang-rt-14-dev ;;
     bench)   add libbenchmark-dev ;;
     all)     add g++ cmake make pkg-config googletest libgtest-dev libpng-dev \
                  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
                  wine wine32:i386 \
-                 netpbm imagemagick valgrind clang libclang-rt-14-dev libbenchmark-dev
+                 netpbm imagemagick valgrind hfsutils macutils clang libclang-rt-14-dev libbenchmark-dev
              i386=1 ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

@@ -11,7 +11,9 @@
 namespace pict2png {
 namespace {
 
-constexpr char kIdentification[] = "(This file must be converted with BinHex";
+// Writers word the rest of the line differently ("with BinHex 4.0)", "; you
+// knew that already.)"); this much they share.
+constexpr char kIdentification[] = "(This file must be converted";
 constexpr std::size_t kIdentificationLength = sizeof kIdentification - 1;
 constexpr char kAlphabet[] = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
 constexpr std::uint8_t kRunMarker = 0x90;

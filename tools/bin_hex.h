@@ -8,7 +8,7 @@
 
 namespace pict2png {
 
-// The "(This file must be converted with BinHex" line at the start of a line.
+// The "(This file must be converted ..." identification at the start of a line.
 bool LooksLikeBinHex(ByteSpan file);
 
 void ReadBinHex(ByteSpan file, OutputBudget* budget, ContainerContents* out);

@@ -37,10 +37,14 @@ bool LooksLikeMacBinary(ByteSpan file) {
       if (file.U8(i) != 0) return false;
     }
   }
-  // The last fork's padding is often left out.
+  // The forks must account for the file: only padding (often left out) and
+  // MacBinary II's Get Info comment may follow the last one. A header in
+  // front of a longer picture is not this format but the filter's business.
   const Forks f = Layout(file);
-  if (f.dataStart + f.dataLength > file.size) return false;
-  return f.resourceLength == 0 || f.resourceStart + f.resourceLength <= file.size;
+  const std::uint64_t end = f.resourceLength > 0 ? f.resourceStart + f.resourceLength : f.dataStart + f.dataLength;
+  if (end > file.size) return false;
+  const std::uint64_t comment = file.U8(122) >= 129 ? PadTo128(file.U16(99)) : 0;
+  return file.size - end < 128 + comment;
 }
 
 void ReadMacBinary(ByteSpan file, OutputBudget* budget, ContainerContents* out) {

@@ -7,7 +7,7 @@
 
 namespace pict2png {
 
-// The header's fixed zero bytes, a name of 1-63 characters, forks that fit
+// The header's fixed zero bytes, a name of 1-63 characters, forks that fill
 // the file, and either a matching MacBinary II CRC or MacBinary I's zeroed tail.
 bool LooksLikeMacBinary(ByteSpan file);
 

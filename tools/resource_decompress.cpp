@@ -10,6 +10,8 @@ constexpr std::uint32_t kCompressedTag = 0xA89F6572;
 // Tag, header length, version, attributes, decompressed size, and six bytes
 // whose layout depends on the version.
 constexpr std::size_t kHeaderSize = 18;
+// Bytes a stream may write past the size its header gives.
+constexpr std::size_t kOvershoot = 16;
 
 // 'dcmp' 0: the words codes 0x4B-0xFD stand for.
 constexpr std::uint16_t kDcmp0Words[179] = {
@@ -63,7 +65,6 @@ constexpr std::uint16_t kDcmp2DefaultWords[256] = {
     0x6574, 0x6716, 0x0044, 0x486D, 0x2008, 0x486C, 0x0B7C, 0x2640, 0x0400, 0x0068, 0x206D, 0x000D,
     0x2A40, 0x000B, 0x003E, 0x0220,
 };
-
 
 // The compressed bytes, read once front to back.
 class Input {
@@ -124,7 +125,11 @@ class Output {
   bool Long(std::uint32_t l) { return Word(static_cast<std::uint16_t>(l >> 16)) && Word(static_cast<std::uint16_t>(l)); }
   bool Repeat(const std::uint8_t* unit, std::size_t unitSize, std::uint64_t times) {
     if (times * unitSize > limit_ - bytes_->size()) return false;
-    for (std::uint64_t i = 0; i < times; ++i) bytes_->insert(bytes_->end(), unit, unit + unitSize);
+    if (unitSize == 1) {
+      bytes_->insert(bytes_->end(), static_cast<std::size_t>(times), unit[0]);
+    } else {
+      for (std::uint64_t i = 0; i < times; ++i) bytes_->insert(bytes_->end(), unit, unit + unitSize);
+    }
     return true;
   }
   // Copies `n` bytes written earlier at `from`.
@@ -147,9 +152,9 @@ struct KeptLiterals {
 
 enum class Step { kOk, kTruncated, kOverflow, kBad };
 
+// What a kBad step found, to finish "its 'dcmp' N data ...".
 struct Failure {
-  Step step = Step::kOk;
-  std::string what;  // for kBad
+  std::string what;
 };
 
 Step Bad(Failure* f, std::string what) {
@@ -176,113 +181,139 @@ Step PutKept(Output* out, const KeptLiterals& kept, std::size_t index, Failure* 
   return out->Again(kept.spans[index].first, kept.spans[index].second) ? Step::kOk : Step::kOverflow;
 }
 
-// 'dcmp' 0's extended codes (after 0xFE): jump-table entries, runs of a byte
-// or a word, and delta-coded words and longs.
-Step Dcmp0Extended(Input* in, Output* out, Failure* f) {
+// A count as the decompressors' loops take it: the low 16 bits, plus one.
+std::uint32_t Count(std::int32_t v) { return (static_cast<std::uint32_t>(v) & 0xFFFF) + 1; }
+
+// The extended codes (after 0xFE) that 'dcmp' 0 and 1 share: the segment
+// loader's tables, runs of a byte or a word, and delta-coded words and longs.
+// Codes past 6 are skipped, as the system's decompressors do.
+Step Extended(Input* in, Output* out) {
   std::uint8_t kind;
   if (!in->Byte(&kind)) return Step::kTruncated;
-  std::int32_t a, b;
+  std::int32_t a = 0, b = 0, c = 0, d = 0;
+  const auto words = [&](std::initializer_list<std::uint16_t> ws) {
+    for (std::uint16_t w : ws) {
+      if (!out->Word(w)) return false;
+    }
+    return true;
+  };
   switch (kind) {
-    case 0x00: {  // segment loader jump table: "move.w #segment,-(sp); _LoadSeg" after each address
+    case 0: {  // export table: "move.w #segment,-(sp); _LoadSeg" and an offset per entry, one more at the end
       if (!in->VarInt(&a) || !in->VarInt(&b)) return Step::kTruncated;
-      if (b <= 0) return Bad(f, "has a jump table of " + std::to_string(b) + " entries");
       const std::uint16_t segment = static_cast<std::uint16_t>(a);
-      const auto tail = [&] { return out->Word(0x3F3C) && out->Word(segment) && out->Word(0xA9F0); };
-      if (!tail()) return Step::kOverflow;
-      std::int32_t address;
-      if (!in->VarInt(&address)) return Step::kTruncated;
-      std::uint16_t current = static_cast<std::uint16_t>(address);
-      if (!out->Word(current) || !tail()) return Step::kOverflow;
-      for (std::int32_t i = 1; i < b; ++i) {
-        std::int32_t delta;
-        if (!in->VarInt(&delta)) return Step::kTruncated;
-        // Each delta is stored 6 too large; addresses wrap at 16 bits.
-        current = static_cast<std::uint16_t>(current + static_cast<std::uint16_t>(delta) - 6u);
-        if (!out->Word(current) || !tail()) return Step::kOverflow;
+      std::uint16_t offset = 6;
+      for (std::uint32_t i = 0; i + 1 < Count(b); ++i) {
+        if (!in->VarInt(&c)) return Step::kTruncated;
+        // Each delta is stored 6 too large; offsets wrap at 16 bits.
+        offset = static_cast<std::uint16_t>(offset + static_cast<std::uint16_t>(c) - 6u);
+        if (!words({0x3F3C, segment, 0xA9F0, offset})) return Step::kOverflow;
+      }
+      return words({0x3F3C, segment, 0xA9F0}) ? Step::kOk : Step::kOverflow;
+    }
+    case 1: {  // jump table: "bsr target; jmp offset(a5)" entries, targets 8 apart
+      if (!in->VarInt(&a) || !in->VarInt(&b) || !in->VarInt(&c) || !in->VarInt(&d)) return Step::kTruncated;
+      std::uint16_t target = static_cast<std::uint16_t>(a), a5 = static_cast<std::uint16_t>(d);
+      const std::uint16_t a5Delta = static_cast<std::uint16_t>(b);
+      for (std::uint32_t i = 0; i < Count(c); ++i) {
+        if (i > 0) {
+          target = static_cast<std::uint16_t>(target - 8u);
+          if (a5Delta != 0) {
+            a5 = static_cast<std::uint16_t>(a5 + a5Delta);
+          } else {
+            if (!in->VarInt(&d)) return Step::kTruncated;
+            a5 = static_cast<std::uint16_t>(d);
+          }
+        }
+        if (!words({0x6100, target, 0x4EED, a5})) return Step::kOverflow;
       }
       return Step::kOk;
     }
-    case 0x02:
-    case 0x03: {  // a byte or a word, repeated count + 1 times
+    case 2:
+    case 3: {  // a byte or a word, repeated
       if (!in->VarInt(&a) || !in->VarInt(&b)) return Step::kTruncated;
-      const std::size_t unit = kind == 0x02 ? 1 : 2;
-      if (a < 0 || a > (unit == 1 ? 0xFF : 0xFFFF)) return Bad(f, "repeats a value that does not fit its size");
-      if (b < 0) return Bad(f, "has a negative repeat count");
-      const std::uint8_t value[2] = {static_cast<std::uint8_t>(unit == 1 ? a : a >> 8), static_cast<std::uint8_t>(a)};
-      return out->Repeat(value, unit, std::uint64_t(b) + 1) ? Step::kOk : Step::kOverflow;
+      const std::uint8_t value[2] = {static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)};
+      return (kind == 2 ? out->Repeat(value + 1, 1, Count(b)) : out->Repeat(value, 2, Count(b))) ? Step::kOk
+                                                                                                 : Step::kOverflow;
     }
-    case 0x04: {  // a word, then `count` words each a signed byte away from the one before
+    case 4:
+    case 5: {  // words, each a signed byte (4) or a variable-length integer (5) from the one before
       if (!in->VarInt(&a) || !in->VarInt(&b)) return Step::kTruncated;
-      if (a < -32768 || a > 32767) return Bad(f, "starts a word sequence with a value that is no word");
-      if (b < 0) return Bad(f, "has a negative word count");
-      std::uint16_t current = static_cast<std::uint16_t>(a);
-      if (!out->Word(current)) return Step::kOverflow;
-      for (std::int32_t i = 0; i < b; ++i) {
-        std::uint8_t delta;
-        if (!in->Byte(&delta)) return Step::kTruncated;
-        current = static_cast<std::uint16_t>(current + static_cast<std::uint16_t>(static_cast<std::int8_t>(delta)));
-        if (!out->Word(current)) return Step::kOverflow;
+      std::uint16_t value = static_cast<std::uint16_t>(a);
+      for (std::uint32_t i = 0; i < Count(b); ++i) {
+        if (i > 0) {
+          std::uint8_t delta8;
+          if (kind == 4) {
+            if (!in->Byte(&delta8)) return Step::kTruncated;
+            c = static_cast<std::int8_t>(delta8);
+          } else if (!in->VarInt(&c)) {
+            return Step::kTruncated;
+          }
+          value = static_cast<std::uint16_t>(value + static_cast<std::uint16_t>(c));
+        }
+        if (!out->Word(value)) return Step::kOverflow;
       }
       return Step::kOk;
     }
-    case 0x06: {  // a long, then `count` longs each a variable-length delta from the one before
+    case 6: {  // longs, each a variable-length integer from the one before
       if (!in->VarInt(&a) || !in->VarInt(&b)) return Step::kTruncated;
-      if (b < 0) return Bad(f, "has a negative long count");
-      std::uint32_t current = static_cast<std::uint32_t>(a);
-      if (!out->Long(current)) return Step::kOverflow;
-      for (std::int32_t i = 0; i < b; ++i) {
-        std::int32_t delta;
-        if (!in->VarInt(&delta)) return Step::kTruncated;
-        current += static_cast<std::uint32_t>(delta);
-        if (!out->Long(current)) return Step::kOverflow;
+      std::uint32_t value = static_cast<std::uint32_t>(a);
+      for (std::uint32_t i = 0; i < Count(b); ++i) {
+        if (i > 0) {
+          if (!in->VarInt(&c)) return Step::kTruncated;
+          value += static_cast<std::uint32_t>(c);
+        }
+        if (!out->Long(value)) return Step::kOverflow;
       }
       return Step::kOk;
     }
     default:
-      return Bad(f, "has the unknown extended code " + Hex(kind));
+      return Step::kOk;
   }
 }
 
-// 'dcmp' 0 works in words: literals of 2n bytes, back-references to kept
-// literals, a table of common words, and the extended codes.
+// 'dcmp' 0 works in words: literals of 2n bytes (some kept for later),
+// references to kept literals, a table of common 68k words, the extended
+// codes, and 0xFF to end.
 Step Dcmp0(Input* in, Output* out, Failure* f) {
   KeptLiterals kept;
   while (!in->AtEnd()) {
     std::uint8_t tag, b1, b2;
+    std::int32_t v;
     in->Byte(&tag);
     Step s = Step::kOk;
     if (tag < 0x20) {
-      std::size_t words = tag & 0x0F;
-      if (words == 0) {
-        if (!in->Byte(&b1)) return Step::kTruncated;
-        words = b1;
+      std::size_t length = 2u * (tag & 0x0Fu);
+      if ((tag & 0x0F) == 0) {
+        if (!in->VarInt(&v)) return Step::kTruncated;
+        length = (2 * static_cast<std::uint32_t>(v)) & 0xFFFF;
       }
-      s = PutLiteral(in, out, 2 * words, tag >= 0x10, &kept);
+      s = PutLiteral(in, out, length, tag >= 0x10, &kept);
     } else if (tag <= 0x21) {
       if (!in->Byte(&b1)) return Step::kTruncated;
-      s = PutKept(out, kept, 0x28 + ((std::size_t{tag} - 0x20) << 8 | b1), f);
+      s = PutKept(out, kept, (tag == 0x20 ? 0x28u : 0x128u) + b1, f);
     } else if (tag == 0x22) {
       if (!in->Byte(&b1) || !in->Byte(&b2)) return Step::kTruncated;
-      s = PutKept(out, kept, 0x28 + (std::size_t{b1} << 8 | b2), f);
+      s = PutKept(out, kept, ((std::size_t{b1} << 8 | b2) + 0x28) & 0xFFFF, f);
     } else if (tag < 0x4B) {
       s = PutKept(out, kept, tag - 0x23u, f);
     } else if (tag < 0xFE) {
       s = out->Word(kDcmp0Words[tag - 0x4B]) ? Step::kOk : Step::kOverflow;
     } else if (tag == 0xFE) {
-      s = Dcmp0Extended(in, out, f);
-    } else if (!in->AtEnd()) {
-      return Bad(f, "has data after its end mark");
+      s = Extended(in, out);
+    } else {
+      break;  // the end mark; anything after it is not read
     }
     if (s != Step::kOk) return s;
   }
   return Step::kOk;
 }
 
-// 'dcmp' 1 is the byte-wise sibling of 'dcmp' 0, with more short references.
+// 'dcmp' 1 is the byte-wise sibling of 'dcmp' 0, with more one-byte references.
 Step Dcmp1(Input* in, Output* out, Failure* f) {
   KeptLiterals kept;
   while (!in->AtEnd()) {
-    std::uint8_t tag, b1;
+    std::uint8_t tag, b1, b2;
+    std::int32_t v;
     in->Byte(&tag);
     Step s = Step::kOk;
     if (tag < 0x20) {
@@ -290,27 +321,20 @@ Step Dcmp1(Input* in, Output* out, Failure* f) {
     } else if (tag < 0xD0) {
       s = PutKept(out, kept, tag - 0x20u, f);
     } else if (tag <= 0xD1) {
+      if (!in->VarInt(&v)) return Step::kTruncated;
+      s = PutLiteral(in, out, static_cast<std::uint32_t>(v) & 0xFFFF, tag == 0xD1, &kept);
+    } else if (tag <= 0xD3) {
       if (!in->Byte(&b1)) return Step::kTruncated;
-      s = PutLiteral(in, out, b1, tag == 0xD1, &kept);
-    } else if (tag == 0xD2) {
-      if (!in->Byte(&b1)) return Step::kTruncated;
-      s = PutKept(out, kept, 0xB0u + b1, f);
-    } else if (tag < 0xD5) {
-      return Bad(f, "has the unknown code " + Hex(tag));
+      s = PutKept(out, kept, (tag == 0xD2 ? 0xB0u : 0x1B0u) + b1, f);
+    } else if (tag == 0xD4) {
+      if (!in->Byte(&b1) || !in->Byte(&b2)) return Step::kTruncated;
+      s = PutKept(out, kept, ((std::size_t{b1} << 8 | b2) + 0xB0) & 0xFFFF, f);
     } else if (tag < 0xFE) {
       s = out->Word(kDcmp1Words[tag - 0xD5]) ? Step::kOk : Step::kOverflow;
     } else if (tag == 0xFE) {
-      std::uint8_t kind;
-      std::int32_t value, count;
-      if (!in->Byte(&kind)) return Step::kTruncated;
-      if (kind != 0x02) return Bad(f, "has the unknown extended code " + Hex(kind));
-      if (!in->VarInt(&value) || !in->VarInt(&count)) return Step::kTruncated;
-      if (value < 0 || value > 0xFF) return Bad(f, "repeats a value that is no byte");
-      if (count < 0) return Bad(f, "has a negative repeat count");
-      const std::uint8_t unit = static_cast<std::uint8_t>(value);
-      s = out->Repeat(&unit, 1, std::uint64_t(count) + 1) ? Step::kOk : Step::kOverflow;
-    } else if (!in->AtEnd()) {
-      return Bad(f, "has data after its end mark");
+      s = Extended(in, out);
+    } else {
+      break;
     }
     if (s != Step::kOk) return s;
   }
@@ -429,14 +453,15 @@ bool DecompressResource(ByteSpan data, OutputBudget* budget, std::vector<std::ui
     *error = "it decompresses to " + std::to_string(h.decompressedSize) + " bytes, more than pict2png accepts";
     return false;
   }
-  // 'dcmp' 0 writes whole words, so an odd size comes out one byte long.
-  const std::size_t limit = std::size_t{h.decompressedSize} + (h.decompressorId == 0 ? (h.decompressedSize & 1) : 0);
+  // Codes write whole words, and some compressors overshoot by a few bytes:
+  // the surplus is dropped, as the system's own buffer would have no room.
+  const std::size_t limit = std::size_t{h.decompressedSize} + kOvershoot;
   Input in(data.Sub(kHeaderSize, data.size - kHeaderSize));
   Output o(out, limit);
   Failure f;
   const Step s = h.decompressorId == 0 ? Dcmp0(&in, &o, &f) : h.decompressorId == 1 ? Dcmp1(&in, &o, &f)
                                                                                    : Dcmp2(&in, &o, h, &f);
-  if (out->size() == std::size_t{h.decompressedSize} + 1) out->pop_back();
+  if (out->size() > h.decompressedSize) out->resize(h.decompressedSize);
   switch (s) {
     case Step::kOk: break;
     case Step::kTruncated: *error = "its " + name + " data ends inside a code"; break;

@@ -83,6 +83,7 @@ TEST(MacBinary, HeadersThatFailTheTestsAreNoContainer) {
       {"CRC off", [](Bytes* f) { (*f)[125] ^= 1; }},
       {"data fork past the end", [](Bytes* f) { PutU32(f, 83, 0x10000); }},
       {"resource fork past the end", [](Bytes* f) { PutU32(f, 87, 0x10000); }},
+      {"more than padding after the forks", [](Bytes* f) { PutU32(f, 87, 0); }},
   };
   for (const auto& [name, damage] : cases) {
     Bytes file = MacBinary(MacBinaryVersion::kII, "Sunset.pict", Picture(true), TwoPictureFork());
@@ -92,6 +93,13 @@ TEST(MacBinary, HeadersThatFailTheTestsAreNoContainer) {
     EXPECT_FALSE(ReadContainer(file.data(), file.size(), &c)) << name;
     EXPECT_EQ(c.kind, ContainerKind::kNone) << name;
   }
+  // The builder's picture behind a MacBinary header that gives no fork
+  // lengths, as the filter reads it: left to the filter.
+  pictest::PictureBuilder b(2);
+  b.Start({0, 0, 2, 8}, /*withFileHeader=*/true, /*macBinary=*/true);
+  const Bytes headed = b.EndPic().Take();
+  ContainerContents c;
+  EXPECT_FALSE(ReadContainer(headed.data(), headed.size(), &c));
 }
 
 TEST(MacBinary, BrokenResourceForkIsAnError) {

@@ -3,6 +3,7 @@
 // damage, each with the message it must give).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -105,6 +106,16 @@ TEST(AppleDouble, ResourceForkEntryAndAppleSingleDataFork) {
   EXPECT_EQ(c.kind, ContainerKind::kAppleDouble);
   EXPECT_FALSE(c.hasResourceFork);
   EXPECT_TRUE(c.error.empty()) << c.error;
+
+  // The blank fork macOS puts in ._ files: data and map at 256, no types,
+  // its note in the reserved area.
+  Bytes blank = ResourceForkWriter().Fork();
+  const std::string note = "This resource fork intentionally left blank   ";
+  std::copy(note.begin(), note.end(), blank.begin() + 16);
+  c = Read(AppleDouble(blank));
+  EXPECT_TRUE(c.hasResourceFork);
+  EXPECT_TRUE(c.error.empty()) << c.error;
+  EXPECT_TRUE(c.pictures.empty());
 }
 
 TEST(Recognition, PlainPicturesAndOtherFilesAreNoContainer) {

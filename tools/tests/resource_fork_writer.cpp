@@ -144,6 +144,49 @@ Bytes CompressedResource(std::uint8_t version, std::int16_t dcmpId, std::uint32_
 
 namespace {
 
+// 'dcmp' 0: code 0x00 and a word count below 0x80, then the words; an odd
+// size is padded by one byte, which the header's size drops again.
+Bytes Dcmp0Literals(const Bytes& data) {
+  Bytes padded = data;
+  if (padded.size() % 2 != 0) padded.push_back(0);
+  Bytes s;
+  for (std::size_t at = 0; at < padded.size();) {
+    const std::size_t words = std::min<std::size_t>(0x7F, (padded.size() - at) / 2);
+    s.push_back(0x00);
+    s.push_back(static_cast<std::uint8_t>(words));
+    s.insert(s.end(), padded.begin() + at, padded.begin() + at + 2 * words);
+    at += 2 * words;
+  }
+  s.push_back(0xFF);
+  return CompressedResource(8, 0, static_cast<std::uint32_t>(data.size()), s);
+}
+
+// 'dcmp' 1: codes 0x00-0x0F, literals of 1 to 16 bytes.
+Bytes Dcmp1Literals(const Bytes& data) {
+  Bytes s;
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t n = std::min<std::size_t>(16, data.size() - at);
+    s.push_back(static_cast<std::uint8_t>(n - 1));
+    s.insert(s.end(), data.begin() + at, data.begin() + at + n);
+    at += n;
+  }
+  s.push_back(0xFF);
+  return CompressedResource(8, 1, static_cast<std::uint32_t>(data.size()), s);
+}
+
+// 'dcmp' 2, tagged with the default table (flags 2): flag byte 0 (eight
+// literal words) before every 16 bytes; an odd size ends in one plain byte.
+Bytes Dcmp2Literals(const Bytes& data) {
+  Bytes s;
+  const std::size_t even = data.size() & ~std::size_t{1};
+  for (std::size_t at = 0; at < even; at += 16) {
+    s.push_back(0x00);
+    s.insert(s.end(), data.begin() + at, data.begin() + std::min(even, at + 16));
+  }
+  if (even != data.size()) s.push_back(data.back());
+  return CompressedResource(9, 2, static_cast<std::uint32_t>(data.size()), s, {0, 0, 0, 2});
+}
+
 Bytes AppleDoubleFile(std::uint32_t magic, const std::vector<std::pair<std::uint32_t, Bytes>>& entries) {
   Bytes f;
   Append32(&f, magic);
@@ -170,6 +213,10 @@ Bytes FinderInfo() {
 }
 
 }  // namespace
+
+Bytes CompressedAsLiterals(int dcmpId, const Bytes& data) {
+  return dcmpId == 0 ? Dcmp0Literals(data) : dcmpId == 1 ? Dcmp1Literals(data) : Dcmp2Literals(data);
+}
 
 Bytes AppleDouble(const Bytes& resourceFork) { return AppleDoubleFile(0x00051607, {{9, FinderInfo()}, {2, resourceFork}}); }
 

@@ -61,6 +61,10 @@ void PutU32(Bytes* b, std::size_t at, std::uint32_t v);
 Bytes CompressedResource(std::uint8_t version, std::int16_t dcmpId, std::uint32_t decompressedSize, const Bytes& body,
                          const Bytes& parameters = {0, 0, 0, 0});
 
+// `data` as a compressed resource for 'dcmp' 0, 1 or 2 made of literal codes
+// only: the simplest valid output of each compressor.
+Bytes CompressedAsLiterals(int dcmpId, const Bytes& data);
+
 // AppleDouble (resource fork entry, and Finder info as the macOS ._ files
 // carry it) or AppleSingle (also the data fork).
 Bytes AppleDouble(const Bytes& resourceFork);
