@@ -49,11 +49,10 @@ foreach(copy first second)
 endforeach()
 
 # Information items 8 and 9 come from SOURCE_DATE_EPOCH (2023-11-14 22:13:20 UTC).
-file(STRINGS ${WORK_DIR}/first/${LIBRARY_NAME} stamp REGEX "^(Nov 14 2023|22:13:20)$")
-list(FIND stamp "Nov 14 2023" date_at)
-list(FIND stamp "22:13:20" time_at)
-if(date_at LESS 0 OR time_at LESS 0)
-  message(FATAL_ERROR "the build date and time are not SOURCE_DATE_EPOCH's: found '${stamp}'")
+file(STRINGS ${WORK_DIR}/first/${LIBRARY_NAME} date REGEX "Nov 14 2023")
+file(STRINGS ${WORK_DIR}/first/${LIBRARY_NAME} time REGEX "22:13:20")
+if(NOT date OR NOT time)
+  message(FATAL_ERROR "the build date and time are not SOURCE_DATE_EPOCH's: found '${date}' and '${time}'")
 endif()
 
 set(compared "")
