@@ -79,7 +79,7 @@ static_assert(offsetof(SOFILTERINFOtag, szFilterName) == 8);
 
 // Entry signatures. hFile is the wrapper handle VwLocalUp gave the host.
 typedef std::int16_t (VW_CALL *VWSTREAMOPENPROC)(void* hFile, std::int16_t wFileId, std::uint8_t* pFileName,
-                                         SOFILTERINFOtag* pFilterInfo, PROCtag* hProc);
+                                                 SOFILTERINFOtag* pFilterInfo, PROCtag* hProc);
 typedef std::int16_t (VW_CALL *VWSTREAMPROC)(void* hFile, PROCtag* hProc);
 typedef std::int32_t (VW_CALL *VWGETINFOPROC)(void* pInfo, std::uint16_t wInfoId, PROCtag* hProc);
 typedef void (VW_CALL *VWSAVEDATAPROC)(view_pict_save* pSaveData, PROCtag* hProc);
@@ -92,9 +92,9 @@ typedef void (VW_CALL *VWSTREAMCLOSEPROC)(void* hFile, PROCtag* hProc);
 typedef void (VW_CALL *VWSECTIONDATAPROC)(void* pSectionData, PROCtag* hProc);
 typedef void (VW_CALL *VWREADRECORDPROC)(void* hFile, std::uint32_t dwData, PROCtag* hProc);
 typedef void (VW_CALL *VWDOSPECIALPROC)(void* hFile, void* P1, void* P2, void* P3, void* P4, void* P5,
-                                PROCtag* hProc);
+                                        PROCtag* hProc);
 typedef std::uint32_t (VW_CALL *VWEXPORTOPENPROC)(std::uint32_t, void*, std::uint32_t, void*, void*,
-                                          std::uint32_t, PROCtag* hProc);
+                                                  std::uint32_t, PROCtag* hProc);
 typedef std::uint32_t (VW_CALL *VWEXPORTPROC)(std::uint32_t, PROCtag* hProc);
 
 typedef struct VWRTNStag {
@@ -132,7 +132,7 @@ static_assert(sizeof(PROCtag) == 120 + 420 + 16);
 
 // The twenty exported entries.
 VW_ENTRY std::int16_t VW_CALL VwStreamOpen(void* hFile, std::int16_t wFileId, std::uint8_t* pFileName,
-                                   SOFILTERINFOtag* pFilterInfo, PROCtag* hProc);
+                                           SOFILTERINFOtag* pFilterInfo, PROCtag* hProc);
 VW_ENTRY std::int16_t VW_CALL VwStreamSection(void* hFile, PROCtag* hProc);
 VW_ENTRY std::int16_t VW_CALL VwStreamRead(void* hFile, PROCtag* hProc);
 VW_ENTRY std::int16_t VW_CALL VwStreamTell(void* hFile, PROCtag* hProc);
@@ -150,7 +150,7 @@ VW_ENTRY void VW_CALL VwSetUser(void* User1, void* User2, PROCtag* hProc);
 VW_ENTRY void VW_CALL VwGetRtns(VWRTNS* pRtns, std::uint16_t wLastRtn);
 VW_ENTRY void VW_CALL VwStreamReadRecord(void* hFile, std::uint32_t dwData, PROCtag* hProc);
 VW_ENTRY void VW_CALL VwDoSpecial(void* hFile, void* P1, void* P2, void* P3, void* P4, void* P5,
-                          PROCtag* hProc);
+                                  PROCtag* hProc);
 VW_ENTRY void VW_CALL VwGetSectionData(void* pSectionData, PROCtag* hProc);
 VW_ENTRY void VW_CALL VwSetSectionData(void* pSectionData, PROCtag* hProc);
 

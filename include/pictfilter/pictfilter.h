@@ -327,7 +327,7 @@ void PICTFILTER_CALL VwSetSoRtn(int16_t wRtn, VWPROC pRtn, HPROC hProc);
 
 /* VwStreamOpen: hFile is the handle from VwLocalUp, wFileId one of the
  * PICTFILTER_TYPE_* values, pFileName is not read (pass null), pFilterInfo
- * is filled unless the open fails for want of memory. Reads the headers,
+ * is filled (it may be left alone when the result is -6). Reads the headers,
  * the frame and the opcodes up to the first bitmap record. Returns 0 when
  * the bitmap is ready, PICTFILTER_ERR_MEMORY (-6) when memory cannot be
  * had, PICTFILTER_ERR_NOBITMAP (-7) when the file holds no bitmap the
