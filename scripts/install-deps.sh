@@ -10,14 +10,14 @@ add() { for p in "$@"; do want="$want $p"; done; }
 [ $# -eq 0 ] && set -- all
 for group in "$@"; do
   case "$group" in
-    linux)   add g++ cmake make pkg-config googletest libgtest-dev libpng-dev imagemagick ;;  # ImageMagick: the pixel comparison
+    linux)   add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev libpng-dev imagemagick ;;  # ImageMagick: the pixel comparison; dpkg-dev: the hardening flags
     i686)    add g++-multilib googletest ;;
     windows) add g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386
              i386=1 ;;
     tools)   add libpng-dev netpbm imagemagick valgrind hfsutils macutils ;;  # hfsutils, macutils: container peers
     fuzz)    add clang libclang-rt-14-dev ;;
     bench)   add libbenchmark-dev ;;
-    all)     add g++ cmake make pkg-config googletest libgtest-dev libpng-dev \
+    all)     add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev libpng-dev \
                  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
                  wine wine32:i386 \
                  netpbm imagemagick valgrind hfsutils macutils clang libclang-rt-14-dev libbenchmark-dev
