@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli_pictures.h"
+#include "resource_fork_writer.h"
 #include "support/picture_builder.h"
 #include "test_images.h"
 #include "tool_runner.h"
@@ -378,9 +379,25 @@ TEST(Pict2PngTest, CleanUnderValgrindOnEveryPath) {
   EXPECT_EQ(many.status, 5) << many.err;  // 99 would be valgrind's
   const RunResult unwritable = RunProgram(with({Corpus("tm_VENUS.PCT"), dir.Path("no/dir/out.png")}));
   EXPECT_EQ(unwritable.status, 5) << unwritable.err;
-  const RunResult info = RunProgram(with({"--info", Corpus("tm_16bit.pict")}));
+  const RunResult info = RunProgram(with({"--info", "-v", Corpus("tm_16bit.pict")}));
   EXPECT_EQ(info.status, 0) << info.err;
-  for (const RunResult* r : {&many, &unwritable, &info}) EXPECT_EQ(r->err.find("=="), std::string::npos) << r->err;
+  // Standard input, a container, --strict and --json.
+  Save(dir.Path("rich.pict"), RichPicture());
+  Save(dir.Path("art.rsrc"), ResourceForkWriter()
+                                 .Add(FourCc("PICT"), 128, IndexedPicture(false, false), "Sunset")
+                                 .Add(FourCc("PICT"), 129, BitmapPicture(false))
+                                 .Fork());
+  const RunResult piped = RunProgram(with({"-f", "png", "-", "-"}), dir.Path("rich.pict"));
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  const RunResult container = RunProgram(with({"-d", out.dir(), dir.Path("art.rsrc")}));
+  EXPECT_EQ(container.status, 0) << container.err;
+  const RunResult strict = RunProgram(with({"--strict", "-d", out.dir(), dir.Path("rich.pict")}));
+  EXPECT_EQ(strict.status, 1) << strict.err;
+  const RunResult json = RunProgram(with({"--info", "--json", dir.Path("art.rsrc"), dir.Path("rich.pict")}));
+  EXPECT_EQ(json.status, 0) << json.err;
+  for (const RunResult* r : {&many, &unwritable, &info, &piped, &container, &strict, &json}) {
+    EXPECT_EQ(r->err.find("=="), std::string::npos) << r->err;
+  }
 }
 
 }  // namespace
