@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,11 +134,15 @@ TEST(Pict2PngNamesTest, NoOutputIsOverwrittenOrWrittenUnasked) {
   EXPECT_NE(apart.err.find("pict2png: 3 converted, 0 failed, 0 with warnings"), std::string::npos) << apart.err;
 }
 
+// Every "--name" in the text (letters and inner hyphens).
 std::set<std::string> LongOptions(const std::string& text) {
   std::set<std::string> found;
-  const std::regex option("--[a-z][a-z-]*[a-z]");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
-    found.insert(it->str());
+  for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '-')) ++end;
+    while (end > at + 2 && text[end - 1] == '-') --end;
+    if (end > at + 3 && (at == 0 || text[at - 1] != '-')) found.insert(text.substr(at, end - at));
+    at = end - 2;
   }
   return found;
 }
