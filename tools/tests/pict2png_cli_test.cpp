@@ -1,7 +1,7 @@
-// pict2png as a user runs it: file types, cropping, the image kinds, pauses
-// with resume, --info, standard output, exit statuses and messages, several
-// inputs, and the corpus. Pictures are built with the project's picture
-// builder unless they come from the corpus.
+// pict2png as a user runs it: file types, the image kinds, pauses with
+// resume, --info, standard output, exit statuses and messages, several inputs
+// with the summary, -q and -v, and valgrind on every path. Pictures are built
+// with the project's picture builder unless they come from the corpus.
 #include <gtest/gtest.h>
 
 #include <algorithm>
