@@ -1,5 +1,7 @@
 # Installation: the library, the public host header, a CMake package
-# (find_package(pictfilter) -> pictfilter::pictfilter) and pictfilter.pc.
+# (find_package(pictfilter) -> pictfilter::pictfilter), pictfilter.pc, the
+# licence and the host guide; on Windows also the import library and the
+# .def file from which MSVC users make their own.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -10,6 +12,11 @@ install(TARGETS pictfilter EXPORT pictfilterTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/pictfilter/pictfilter.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pictfilter)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/docs/host-guide.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/common/pictfilter.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 
 set(PICTFILTER_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/pictfilter)
 install(EXPORT pictfilterTargets NAMESPACE pictfilter:: DESTINATION ${PICTFILTER_CMAKE_DIR})

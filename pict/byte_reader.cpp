@@ -118,12 +118,12 @@ void ReleaseMemory(void** h, std::uint16_t* Ok) {
   *Ok = 0;
 }
 
-VW_ENTRY std::int16_t VwStreamTell(void*, PROCtag* hProc) {
+VW_ENTRY std::int16_t VW_CALL VwStreamTell(void*, PROCtag* hProc) {
   hProc->VwData.PictSave.SeekSpot = CurrentPosition(hProc);
   return 0;
 }
 
-VW_ENTRY std::int16_t VwStreamSeek(void* hFile, PROCtag* hProc) {
+VW_ENTRY std::int16_t VW_CALL VwStreamSeek(void* hFile, PROCtag* hProc) {
   hProc->VwData.hFile = hFile;
   FP& fp = hProc->VwData.fp;
   if (fp.blocksize <= 0) {
@@ -140,10 +140,10 @@ VW_ENTRY std::int16_t VwStreamSeek(void* hFile, PROCtag* hProc) {
   return 0;
 }
 
-VW_ENTRY void VwGetData(view_pict_save* pSaveData, PROCtag* hProc) {
+VW_ENTRY void VW_CALL VwGetData(view_pict_save* pSaveData, PROCtag* hProc) {
   std::memcpy(pSaveData, &hProc->VwData.PictSave, sizeof(view_pict_save));
 }
 
-VW_ENTRY void VwSetData(view_pict_save* pSaveData, PROCtag* hProc) {
+VW_ENTRY void VW_CALL VwSetData(view_pict_save* pSaveData, PROCtag* hProc) {
   std::memcpy(&hProc->VwData.PictSave, pSaveData, sizeof(view_pict_save));
 }

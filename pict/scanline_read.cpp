@@ -33,7 +33,7 @@ std::int16_t DeliverRows(PROCtag* hProc, const Decoder& decoder) {
 
 }  // namespace
 
-VW_ENTRY std::int16_t VwStreamRead(void* hFile, PROCtag* hProc) {
+VW_ENTRY std::int16_t VW_CALL VwStreamRead(void* hFile, PROCtag* hProc) {
   view_pict_data& d = hProc->VwData;
   if (d.PictSave.fPrematureEndulation != 0) {
     BlankRestImage(hProc);

@@ -128,7 +128,7 @@ std::int16_t ReadDirectRecord(PROCtag* hProc, std::uint16_t op) {
 
 }  // namespace
 
-VW_ENTRY std::int16_t VwStreamOpen(void* hFile, std::int16_t wFileId, std::uint8_t*,
+VW_ENTRY std::int16_t VW_CALL VwStreamOpen(void* hFile, std::int16_t wFileId, std::uint8_t*,
                                    SOFILTERINFOtag* pFilterInfo, PROCtag* hProc) {
   view_pict_data& d = hProc->VwData;
   std::memset(&d, 0, sizeof d);
@@ -179,7 +179,7 @@ VW_ENTRY std::int16_t VwStreamOpen(void* hFile, std::int16_t wFileId, std::uint8
   return result;
 }
 
-VW_ENTRY void VwStreamClose(void*, PROCtag* hProc) {
+VW_ENTRY void VW_CALL VwStreamClose(void*, PROCtag* hProc) {
   view_pict_data& d = hProc->VwData;
   ReleaseMemory(&d.fp.hMemory, &d.fp.hMemoryOK);
   ReleaseMemory(&d.hData, &d.hDataOK);

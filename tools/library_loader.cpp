@@ -41,8 +41,6 @@ std::string ProgramDirectory() {
   return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }
 
-const char* FilterLibraryFileName() { return "pictfilter.dll"; }
-
 #else
 
 LoadedLibrary::~LoadedLibrary() {
@@ -73,8 +71,10 @@ std::string ProgramDirectory() {
   return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }
 
-const char* FilterLibraryFileName() { return "libpictfilter.so"; }
-
 #endif
+
+// The name a host loads: the SONAME (libpictfilter.so.1) on Linux, which the
+// runtime package installs, rather than the development link.
+const char* FilterLibraryFileName() { return PICT2PNG_FILTER_LIBRARY; }
 
 }  // namespace pict2png
