@@ -1,6 +1,5 @@
 // One decoder per way rows are stored. Each decodes one row into the
-// scan-line buffer (false: a row count over the limit, the data is corrupt)
-// and knows which further band record continues its image.
+// scan-line buffer (false: a row count over the limit, the data is corrupt).
 #pragma once
 
 #include <cstdint>
@@ -28,66 +27,44 @@ inline bool UnpackCountedRow(PROCtag* hProc, std::uint32_t hiJackBailOut, Placer
   return true;
 }
 
-// PackBits by bytes: 1-, 4- and 8-bit pixels.
-struct PackedIndexedDecoder {
+// 1-, 4- and 8-bit pixels, each band's rows packed or unpacked as its own
+// record says.
+struct IndexedDecoder {
   std::uint32_t hiJackBailOut;
   bool DecodeRow(PROCtag* hProc) const {
     const RowBuffer buf = ScanLineBuffer(hProc);
-    BytePlacer placer{buf.data, buf.cap};
-    if (!UnpackCountedRow(hProc, hiJackBailOut, placer)) return false;
     const view_pict_data& d = hProc->VwData;
-    // Version 1 rows that decode short are completed with white.
-    if (d.wFileId == kFileIdPict1 && placer.pos < d.rowBytes) {
-      const std::uint32_t end = d.rowBytes < buf.cap ? d.rowBytes : buf.cap;
-      if (placer.pos < end) std::memset(buf.data + placer.pos, 0, end - placer.pos);
+    if (d.packType == 1) {
+      ReadBytes(hProc, buf.data, d.rowBytes, buf.cap);
+      return true;
     }
-    return true;
-  }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueIndexedBand(hProc, false); }
-};
-
-// PackBits by bytes, each byte of 2-bit pixels widened to two bytes.
-struct PackedTwoBitDecoder {
-  std::uint32_t hiJackBailOut;
-  bool DecodeRow(PROCtag* hProc) const {
-    const RowBuffer buf = ScanLineBuffer(hProc);
-    TwoBitPlacer placer{buf.data, buf.cap};
+    BytePlacer placer{buf.data, buf.cap};
     return UnpackCountedRow(hProc, hiJackBailOut, placer);
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueTwoBitBand(hProc, false); }
 };
 
-// Unpacked rows of rowBytes bytes: 1-, 4- and 8-bit pixels.
-struct UnpackedIndexedDecoder {
-  bool DecodeRow(PROCtag* hProc) const {
-    const RowBuffer buf = ScanLineBuffer(hProc);
-    const std::uint32_t n = hProc->VwData.rowBytes;
-    ReadBytes(hProc, buf.data, n, buf.cap);
-    return true;
-  }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueIndexedBand(hProc, true); }
-};
-
-// Unpacked rows of 2-bit pixels, widened.
-struct UnpackedTwoBitDecoder {
+// 2-bit pixels, each byte widened to two.
+struct TwoBitDecoder {
+  std::uint32_t hiJackBailOut;
   bool DecodeRow(PROCtag* hProc) const {
     const RowBuffer buf = ScanLineBuffer(hProc);
     TwoBitPlacer placer{buf.data, buf.cap};
-    placer.Literal(hProc, hProc->VwData.rowBytes);
-    return true;
+    if (hProc->VwData.packType == 1) {
+      placer.Literal(hProc, hProc->VwData.rowBytes);
+      return true;
+    }
+    return UnpackCountedRow(hProc, hiJackBailOut, placer);
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueTwoBitBand(hProc, true); }
 };
 
-// packType 2: wImageWidth groups of red, green, blue, the pad byte not stored.
+// packType 2: groups of red, green, blue per stored pixel, the pad byte not stored.
 struct DirectRgbDecoder {
   bool DecodeRow(PROCtag* hProc) const {
     const RowBuffer buf = ScanLineBuffer(hProc);
-    const std::uint32_t n = 3u * hProc->VwData.HeaderInfo.wImageWidth;
+    const std::uint32_t n = 3u * StoredWidth(hProc->VwData);
     ReadBytes(hProc, buf.data, n, buf.cap);
     return true;
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueDirectBand(hProc, false); }
 };
 
 // packType 3: PackBits by 16-bit pixels.
@@ -98,7 +75,6 @@ struct Packed16Decoder {
     Pixel16Placer placer{buf.data, buf.cap};
     return UnpackCountedRow(hProc, hiJackBailOut, placer);
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueDirectBand(hProc, true); }
 };
 
 // packType 4: PackBits by bytes over three component planes.
@@ -110,7 +86,6 @@ struct PackedPlanesDecoder {
     PlanePlacer placer{buf.data, buf.cap, cPosLast};
     return UnpackCountedRow(hProc, hiJackBailOut, placer);
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueDirectBand(hProc, true); }
 };
 
 // packType 4 with four planes: alpha, red, green, blue.
@@ -121,7 +96,6 @@ struct PackedArgbPlanesDecoder {
     ArgbPlanePlacer placer{buf.data, buf.cap, hProc->VwData.rowBytes / 4u};
     return UnpackCountedRow(hProc, hiJackBailOut, placer);
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueDirectBand(hProc, true); }
 };
 
 // packType 1 on direct pixels: rowBytes raw bytes, 32-bit pixels as pad, red,
@@ -149,5 +123,4 @@ struct UnpackedDirectDecoder {
     SkipBytes(hProc, n - keep);
     return true;
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueDirectBand(hProc, true); }
 };

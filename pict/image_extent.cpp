@@ -1,0 +1,138 @@
+#include "pict/image_extent.h"
+
+#include "pict/byte_reader.h"
+#include "pict/opcode_walker.h"
+#include "pict/pict_reader.h"
+#include "pict/row_byte_count.h"
+
+namespace {
+
+constexpr std::uint32_t kMaxImageLines = 65535;
+
+// Consumes one packed row's runs as the decoders read them: every run whole,
+// the count only deciding whether another flag follows.
+void SkipPackedRow(PROCtag* hProc, std::uint16_t cBytes, std::uint32_t itemSize) {
+  const std::int32_t avail = BytesInWindow(hProc);
+  const std::uint8_t* const w = hProc->VwData.fp.chptr;
+  std::uint32_t used = 0;
+  std::uint16_t c = cBytes;
+  do {
+    if (static_cast<std::int32_t>(used) >= avail) break;
+    const std::uint32_t f = w[used];
+    const std::uint32_t adv = f < 0x80u ? 1u + (f + 1u) * itemSize : (f == 0x80u ? 1u : 1u + itemSize);
+    used += adv;
+    c = static_cast<std::uint16_t>(c - adv);
+  } while (static_cast<std::int16_t>(c) > 0);
+  if (static_cast<std::int16_t>(c) <= 0 && static_cast<std::int32_t>(used) <= avail) {
+    TakeFromWindow(hProc, static_cast<std::int32_t>(used));
+    return;
+  }
+  // The row crosses the window's end: nothing has been taken yet.
+  c = cBytes;
+  do {
+    --c;
+    const std::uint16_t f = GetByte(hProc);
+    if (AtEndOfData(hProc)) return;
+    if ((f & 0x80u) == 0) {
+      const std::uint32_t n = (f + 1u) * itemSize;
+      c = static_cast<std::uint16_t>(c - n);
+      SkipBytes(hProc, n);
+    } else if (f != 0x80u) {
+      c = static_cast<std::uint16_t>(c - itemSize);
+      SkipBytes(hProc, itemSize);
+    }
+  } while (static_cast<std::int16_t>(c) > 0);
+}
+
+// Walks over a band's rows exactly as its decoder reads them. False when the
+// walk cannot go on past them: the data ended, a row count is over the limit
+// (the decoder bails out there), or the rows are stored in a way no decoder
+// reads.
+bool SkipBandRows(PROCtag* hProc, const BandRecord& band) {
+  const view_pict_data& d = hProc->VwData;
+  const std::uint32_t rows = band.Height();
+  std::uint32_t unpackedRow = 0;  // bytes of an unpacked row; 0 when packed
+  std::uint32_t itemSize = 1;
+  if (!IsDirectImage(d)) {
+    if (band.packType == 1) unpackedRow = band.rowBytes;
+    else if (band.packType != 0) return false;
+  } else {
+    switch (DirectPackType(d)) {
+      case 1: unpackedRow = d.rowBytes; break;
+      case 2: unpackedRow = 3u * StoredWidth(d); break;
+      case 3: itemSize = 2; break;
+      case 4: break;
+      default: return false;
+    }
+  }
+  if (unpackedRow != 0) {
+    SkipBytes(hProc, unpackedRow * rows);
+    return !AtEndOfData(hProc);
+  }
+  const std::uint32_t limit = HiJackBailOut(d);
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    std::uint16_t cBytes = 0;
+    if (!ReadRowByteCount(hProc, band.rowBytes, limit, &cBytes)) return false;
+    SkipPackedRow(hProc, cBytes, itemSize);
+    if (AtEndOfData(hProc)) return false;
+  }
+  return true;
+}
+
+// The next record with rows that the image's decoder would accept, passing
+// over those without rows. False at the end of the picture or of the data,
+// or at a record of another kind.
+bool NextBandOfTheKind(PROCtag* hProc, BandRecord* band) {
+  for (;;) {
+    const std::uint16_t op = SkipToBitmap(0, hProc);
+    if (op == kNoBitmap || !ReadBandRecord(hProc, op, band) || !ContinuesImageKind(hProc->VwData, *band)) {
+      return false;
+    }
+    if (band->Height() != 0) return true;
+  }
+}
+
+bool SameRowLayout(const BandRecord& a, const BandRecord& b) {
+  return a.rowBytes == b.rowBytes && a.packType == b.packType;
+}
+
+}  // namespace
+
+void MeasureImage(PROCtag* hProc, const BandRecord& first, std::uint32_t firstOpcodeAt) {
+  view_pict_data& d = hProc->VwData;
+  const std::uint32_t firstRow = CurrentPosition(hProc);
+  std::uint32_t total = first.Height();
+  BandRecord band = first;
+  bool sameLayout = true;
+  while (total < kMaxImageLines && SkipBandRows(hProc, band)) {
+    BandRecord next;
+    // A band continues the image only where it lies right under the last.
+    if (!NextBandOfTheKind(hProc, &next) || next.top != band.bottom || next.left != first.left) break;
+    total += next.Height();
+    sameLayout = sameLayout && (IsDirectImage(d) || SameRowLayout(next, first));
+    band = next;
+  }
+  const std::uint16_t lines = static_cast<std::uint16_t>(total < kMaxImageLines ? total : kMaxImageLines);
+  d.PictSave.cLinesLeft = lines;
+  d.HeaderInfo.wImageLength = lines;
+  // Only images whose bands differ need to find their band again on a restore.
+  hProc->lTellOffset = sameLayout ? 0 : static_cast<std::int32_t>(firstOpcodeAt);
+  PictReturnTo(firstRow, hProc);
+}
+
+void FollowBandOfResumedRow(PROCtag* hProc) {
+  view_pict_data& d = hProc->VwData;
+  if (hProc->lTellOffset == 0 || d.PictSave.fPrematureEndulation != 0) return;
+  // Rows delivered before the one the record resumes at.
+  std::uint32_t before = static_cast<std::uint16_t>(d.HeaderInfo.wImageLength - d.PictSave.cLinesLeft);
+  if (PictReturnTo(static_cast<std::uint32_t>(hProc->lTellOffset), hProc) != 0) return;
+  BandRecord band;
+  const std::uint16_t op = SkipToBitmap(0, hProc);
+  if (op == kNoBitmap || !ReadBandRecord(hProc, op, &band)) return;
+  while (before >= band.Height()) {
+    before -= band.Height();
+    if (!SkipBandRows(hProc, band) || !NextBandOfTheKind(hProc, &band)) return;
+  }
+  d.rowBytes = band.rowBytes;
+  d.packType = band.packType;
+}
