@@ -236,7 +236,7 @@ TEST(HostSeekFaults, ASeekThatFindsNoBytesLeavesTheReaderAtTheEndOfTheData) {
     VwStreamSeek(host.wrapper(), host.proc());
     host.events.clear();
     EXPECT_EQ(host.Read(), 0);
-    EXPECT_EQ(host.Lines(), (std::vector<Bytes>{Bytes(8, 0xFF), Bytes(8, 0xFF)}));
+    EXPECT_EQ(host.Lines(), (std::vector<Bytes>{Bytes(8, 0), Bytes(8, 0)}));  // no byte there: blank
   }
 }
 

@@ -1,4 +1,4 @@
-// pict2png as a user runs it: file types, cropping, the image kinds, pauses
+// pict2png as a user runs it: file types, row padding, the image kinds, pauses
 // with resume, --info, standard output, exit statuses and messages, several
 // inputs, and the corpus. Pictures are built with the project's picture
 // builder unless they come from the corpus.
@@ -49,6 +49,7 @@ Bytes IndexedPicture(bool fileHeader, bool macBinary) {
   PictureBuilder::PixMap pm;
   pm.rowBytes = 12;
   pm.bounds = {0, 0, 3, 12};
+  pm.srcRect = {0, 0, 3, 10};  // two padding columns
   pm.colors = kPalette;
   b.IndexedPixMapRecord(0x98, pm);
   for (int y = 0; y < 3; ++y) {
@@ -170,22 +171,17 @@ TEST(Pict2PngTest, ForcedTypeOverridesDetection) {
   EXPECT_EQ(right.status, 0) << right.err;
 }
 
-TEST(Pict2PngTest, CropsRowPaddingToTheFrameUnlessAskedNotTo) {
+TEST(Pict2PngTest, RowPaddingIsNotPartOfTheImage) {
   ScratchDir dir;
   Save(dir.Path("in.pict"), IndexedPicture(true, false));
-  for (const bool crop : {true, false}) {
-    SCOPED_TRACE(crop ? "crop" : "--no-crop");
-    std::vector<std::string> args = {dir.Path("in.pict"), dir.Path("out.png")};
-    if (!crop) args.insert(args.begin(), "--no-crop");
-    const RunResult r = Pict2Png(args);
-    ASSERT_EQ(r.status, 0) << r.err;
-    RgbImage got;
-    PngHeader header;
-    ASSERT_TRUE(ReadPng(dir.Path("out.png"), &got, &header));
-    EXPECT_EQ(header.colourType, 3);  // palette
-    EXPECT_EQ(header.bitDepth, 8);
-    EXPECT_EQ(FirstDifference(got, IndexedPixels(crop ? 10 : 12)), "");
-  }
+  const RunResult r = Pict2Png({dir.Path("in.pict"), dir.Path("out.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RgbImage got;
+  PngHeader header;
+  ASSERT_TRUE(ReadPng(dir.Path("out.png"), &got, &header));
+  EXPECT_EQ(header.colourType, 3);  // palette
+  EXPECT_EQ(header.bitDepth, 8);
+  EXPECT_EQ(FirstDifference(got, IndexedPixels(10)), "");
 }
 
 TEST(Pict2PngTest, OneBitPicturesBecomeOneBitGreyPngsWithSetBitsBlack) {
