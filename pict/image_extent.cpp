@@ -101,10 +101,12 @@ bool SameRowLayout(const BandRecord& a, const BandRecord& b) {
 void MeasureImage(PROCtag* hProc, const BandRecord& first, std::uint32_t firstOpcodeAt) {
   view_pict_data& d = hProc->VwData;
   const std::uint32_t firstRow = CurrentPosition(hProc);
-  std::uint32_t total = first.Height();
+  // A first record cut off before its pixel data has no rows to count.
+  const bool described = !AtEndOfData(hProc);
+  std::uint32_t total = described ? first.Height() : 0;
   BandRecord band = first;
   bool sameLayout = true;
-  while (total < kMaxImageLines && SkipBandRows(hProc, band)) {
+  while (described && total < kMaxImageLines && SkipBandRows(hProc, band)) {
     BandRecord next;
     // A band continues the image only where it lies right under the last.
     if (!NextBandOfTheKind(hProc, &next) || next.top != band.bottom || next.left != first.left) break;

@@ -498,8 +498,8 @@ TEST(ColourTables, ATableReachingPastTheEndIsSentInFullFromEndOfDataWords) {
   EXPECT_EQ(entries[2].a, third.red >> 8u);
   EXPECT_EQ(entries[3].a, 0xFEu);
   EXPECT_EQ(entries.back().c, 0xFEu);
-  // The rows lie past the end: blank.
-  EXPECT_EQ(r.lines, (std::vector<Bytes>{Bytes(8, 0), Bytes(8, 0)}));
+  // The record itself runs into the end of the data: it has no rows to give.
+  EXPECT_TRUE(r.lines.empty());
 }
 
 // ---------------------------------------------------------------------------

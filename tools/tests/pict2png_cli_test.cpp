@@ -80,7 +80,7 @@ const std::uint8_t kBitRows[3][2] = {{0xF0, 0x0F}, {0xAA, 0x55}, {0x81, 0xFF}};
 Bytes BitmapPicture(bool fileHeader) {
   PictureBuilder b(1);
   b.Start({0, 0, 3, 12}, fileHeader);
-  b.BitMapRecord(0x90, 2, {0, 0, 3, 16});
+  b.BitMapRecord(0x90, 2, {0, 0, 3, 12});  // rows of 16 stored pixels
   for (const auto& row : kBitRows) b.Raw({row[0], row[1]});
   return b.EndPic().Take();
 }
@@ -259,7 +259,7 @@ TEST(Pict2PngTest, InfoReportsWhatTheFilterSentAndWritesNothing) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::map<std::string, std::string> want = {
       {"open result", "0"},       {"filter name", "Macintosh PICT"}, {"image flags", "8"},
-      {"image width", "12"},      {"image length", "3"},             {"bits per pixel", "8"},
+      {"image width", "10"},      {"image length", "3"},             {"bits per pixel", "8"},
       {"resolution", "72 x 72 dpi"}, {"palette entries", "4"},       {"output width", "10"},
       {"lines delivered", "3"},   {"scan-line breaks", "2"},         {"section-end breaks", "1"},
       {"bailed out", "no"},       {"frame", "top 0 left 0 bottom 3 right 10 (10 x 3)"},
