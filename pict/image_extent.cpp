@@ -9,42 +9,40 @@ namespace {
 
 constexpr std::uint32_t kMaxImageLines = 65535;
 
-// Consumes one packed row's runs as the decoders read them: every run whole,
-// the count only deciding whether another flag follows.
-void SkipPackedRow(PROCtag* hProc, std::uint16_t cBytes, std::uint32_t itemSize) {
-  const std::int32_t avail = BytesInWindow(hProc);
-  const std::uint8_t* const w = hProc->VwData.fp.chptr;
-  std::uint32_t used = 0;
-  std::uint16_t c = cBytes;
-  do {
-    if (static_cast<std::int32_t>(used) >= avail) break;
-    const std::uint32_t f = w[used];
-    const std::uint32_t adv = f < 0x80u ? 1u + (f + 1u) * itemSize : (f == 0x80u ? 1u : 1u + itemSize);
-    used += adv;
-    c = static_cast<std::uint16_t>(c - adv);
-  } while (static_cast<std::int16_t>(c) > 0);
-  if (static_cast<std::int16_t>(c) <= 0 && static_cast<std::int32_t>(used) <= avail) {
-    TakeFromWindow(hProc, static_cast<std::int32_t>(used));
+// Moves n bytes on. Blocks that lie wholly between here and there are not
+// read at all: the window is placed at the target.
+void SkipAhead(PROCtag* hProc, std::uint32_t n) {
+  const FP& fp = hProc->VwData.fp;
+  const std::uint32_t here = CurrentPosition(hProc);
+  if (fp.blocksize == kWindowSize && n >= static_cast<std::uint32_t>(BytesInWindow(hProc)) + kWindowSize &&
+      here <= UINT32_MAX - n) {
+    PictSeek(here + n, 0, hProc);
     return;
   }
-  // The row crosses the window's end: nothing has been taken yet.
-  c = cBytes;
-  do {
-    --c;
-    const std::uint16_t f = GetByte(hProc);
-    if (AtEndOfData(hProc)) return;
-    if ((f & 0x80u) == 0) {
-      const std::uint32_t n = (f + 1u) * itemSize;
-      c = static_cast<std::uint16_t>(c - n);
-      SkipBytes(hProc, n);
-    } else if (f != 0x80u) {
-      c = static_cast<std::uint16_t>(c - itemSize);
-      SkipBytes(hProc, itemSize);
-    }
-  } while (static_cast<std::int16_t>(c) > 0);
+  SkipBytes(hProc, n);
 }
 
-// Walks over a band's rows exactly as its decoder reads them. False when the
+// Passes over one packed row by its byte count. A row whose count is 0 still
+// has a flag byte and its run for the decoders; it is followed run by run.
+void SkipPackedRow(PROCtag* hProc, std::uint16_t cBytes, std::uint32_t itemSize) {
+  if (cBytes != 0) {
+    if (cBytes <= BytesInWindow(hProc)) {
+      TakeFromWindow(hProc, cBytes);
+    } else {
+      SkipAhead(hProc, cBytes);
+    }
+    return;
+  }
+  const std::uint16_t f = GetByte(hProc);
+  if ((f & 0x80u) == 0) {
+    SkipBytes(hProc, (f + 1u) * itemSize);
+  } else if (f != 0x80u) {
+    SkipBytes(hProc, itemSize);
+  }
+}
+
+// Walks over a band's rows as its decoder reads them, packed rows by their
+// byte counts (which well-formed rows fill exactly). False when the
 // walk cannot go on past them: the data ended, a row count is over the limit
 // (the decoder bails out there), or the rows are stored in a way no decoder
 // reads.
@@ -66,7 +64,7 @@ bool SkipBandRows(PROCtag* hProc, const BandRecord& band) {
     }
   }
   if (unpackedRow != 0) {
-    SkipBytes(hProc, unpackedRow * rows);
+    SkipAhead(hProc, unpackedRow * rows);
     return !AtEndOfData(hProc);
   }
   const std::uint32_t limit = HiJackBailOut(d);

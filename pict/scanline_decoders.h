@@ -2,7 +2,9 @@
 // scan-line buffer (false: a row count over the limit, the data is corrupt).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "pict/band_continuation.h"
 #include "pict/pict_reader.h"
@@ -16,6 +18,19 @@ struct RowBuffer {
 
 inline RowBuffer ScanLineBuffer(PROCtag* hProc) {
   return {hProc->VwData.lpData, ScanLineBufferSize(hProc->VwData)};
+}
+
+// Bytes of a whole line as the first band stores it: what the host may read.
+inline std::uint32_t StoredLineBytes(const view_pict_data& d) {
+  if (IsDirectImage(d)) return 3u * StoredWidth(d);
+  return d.pixelSize == 2 ? 2u * d.firstRowBytes : d.firstRowBytes;
+}
+
+// A row that ended before the line's end gets zeros for the rest, so that no
+// line shows bytes of an earlier row.
+inline void CompleteLine(PROCtag* hProc, const RowBuffer& buf, std::uint32_t written) {
+  const std::uint32_t end = std::min(StoredLineBytes(hProc->VwData), buf.cap);
+  if (written < end) std::memset(buf.data + written, 0, end - written);
 }
 
 // Reads a packed row's count and unpacks its runs through a placer.
@@ -36,10 +51,13 @@ struct IndexedDecoder {
     const view_pict_data& d = hProc->VwData;
     if (d.packType == 1) {
       ReadBytes(hProc, buf.data, d.rowBytes, buf.cap);
+      CompleteLine(hProc, buf, d.rowBytes);
       return true;
     }
     BytePlacer placer{buf.data, buf.cap};
-    return UnpackCountedRow(hProc, hiJackBailOut, placer);
+    if (!UnpackCountedRow(hProc, hiJackBailOut, placer)) return false;
+    CompleteLine(hProc, buf, placer.pos);
+    return true;
   }
 };
 
@@ -51,9 +69,11 @@ struct TwoBitDecoder {
     TwoBitPlacer placer{buf.data, buf.cap};
     if (hProc->VwData.packType == 1) {
       placer.Literal(hProc, hProc->VwData.rowBytes);
-      return true;
+    } else if (!UnpackCountedRow(hProc, hiJackBailOut, placer)) {
+      return false;
     }
-    return UnpackCountedRow(hProc, hiJackBailOut, placer);
+    CompleteLine(hProc, buf, placer.pos);
+    return true;
   }
 };
 
@@ -73,7 +93,9 @@ struct Packed16Decoder {
   bool DecodeRow(PROCtag* hProc) const {
     const RowBuffer buf = ScanLineBuffer(hProc);
     Pixel16Placer placer{buf.data, buf.cap};
-    return UnpackCountedRow(hProc, hiJackBailOut, placer);
+    if (!UnpackCountedRow(hProc, hiJackBailOut, placer)) return false;
+    CompleteLine(hProc, buf, placer.pos);
+    return true;
   }
 };
 
@@ -84,7 +106,9 @@ struct PackedPlanesDecoder {
   bool DecodeRow(PROCtag* hProc) const {
     const RowBuffer buf = ScanLineBuffer(hProc);
     PlanePlacer placer{buf.data, buf.cap, cPosLast};
-    return UnpackCountedRow(hProc, hiJackBailOut, placer);
+    if (!UnpackCountedRow(hProc, hiJackBailOut, placer)) return false;
+    placer.CompleteWithZeros();
+    return true;
   }
 };
 
@@ -94,7 +118,9 @@ struct PackedArgbPlanesDecoder {
   bool DecodeRow(PROCtag* hProc) const {
     const RowBuffer buf = ScanLineBuffer(hProc);
     ArgbPlanePlacer placer{buf.data, buf.cap, hProc->VwData.rowBytes / 4u};
-    return UnpackCountedRow(hProc, hiJackBailOut, placer);
+    if (!UnpackCountedRow(hProc, hiJackBailOut, placer)) return false;
+    placer.CompleteWithZeros();
+    return true;
   }
 };
 

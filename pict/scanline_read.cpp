@@ -1,6 +1,5 @@
 // Delivering scan lines: the decoder selection and the sequence after every
 // row (line, line count, band continuation, break).
-#include <cstring>
 
 #include "pict/scanline_decoders.h"
 
@@ -20,10 +19,9 @@ std::int16_t DeliverRows(PROCtag* hProc, const Decoder& decoder) {
     BlankRestImage(hProc);
     return 0;
   }
-  const std::uint32_t lineBufferSize = ScanLineBufferSize(d);
   for (;;) {
-    // Cleared for every row, so a row that decodes short shows no other.
-    std::memset(d.lpData, 0, lineBufferSize);
+    // Each decoder completes a row that ends short with zeros: no line
+    // shows another row's bytes.
     const bool decoded = decoder.DecodeRow(hProc);
     if (AtEndOfData(hProc)) {
       // Bytes past the end are not pixels: this row and the rest are blank.
