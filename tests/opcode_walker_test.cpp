@@ -7,6 +7,7 @@
 #include "pict/opcode_walker.h"
 #include "support/decoder_pictures.h"
 #include "support/reader_harness.h"
+#include "support/test_host.h"
 
 namespace pictest {
 namespace {
@@ -264,6 +265,24 @@ TEST(OpcodeWalker, EndOfDataAnywhereInAnOpcodeGivesNoBitmapWithoutRunningOn) {
     EXPECT_TRUE(AtEndOfData(r.proc()));
     EXPECT_LE(r.file().reads, 4);
     EXPECT_TRUE(r.file().seeks.empty());
+  }
+}
+
+// A real picture of full pixel patterns and no bitmap: the walk keeps step
+// to the end opcode, the file's last word. (The file stops there; the two
+// bytes the end opcode takes are added, so that the walk ends at the end
+// opcode and not at the end of the data.)
+TEST(OpcodeWalker, RealPicturesAreWalkedToTheirEndOpcode) {
+  for (const char* name : {"qdv_PixPattern.PICT"}) {
+    SCOPED_TRACE(name);
+    Bytes file = ReadFile(CorpusDir() + "/real/" + name);
+    if (file.empty()) GTEST_SKIP() << "the shared corpus is not there";
+    file.erase(file.begin(), file.begin() + 512 + 2 + 8);  // file header, picSize, frame
+    file.insert(file.end(), {0x00, 0x00});
+    ReaderHarness r(file, kFileIdPict2);
+    EXPECT_EQ(SkipToBitmap(1, r.proc()), kNoBitmap);
+    EXPECT_FALSE(AtEndOfData(r.proc()));
+    EXPECT_EQ(r.Position(), file.size());
   }
 }
 
