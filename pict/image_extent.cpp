@@ -49,21 +49,21 @@ void SkipPackedRow(PROCtag* hProc, std::uint16_t cBytes, std::uint32_t itemSize)
 bool SkipBandRows(PROCtag* hProc, const BandRecord& band) {
   const view_pict_data& d = hProc->VwData;
   const std::uint32_t rows = band.Height();
-  std::uint32_t unpackedRow = 0;  // bytes of an unpacked row; 0 when packed
+  bool unpacked = false;
+  std::uint32_t unpackedRow = 0;  // bytes of an unpacked row
   std::uint32_t itemSize = 1;
   if (!IsDirectImage(d)) {
-    if (band.packType == 1) unpackedRow = band.rowBytes;
-    else if (band.packType != 0) return false;
+    if (band.packType > 1) return false;
+    unpacked = band.packType == 1;
+    unpackedRow = band.rowBytes;
   } else {
-    switch (DirectPackType(d)) {
-      case 1: unpackedRow = d.rowBytes; break;
-      case 2: unpackedRow = 3u * StoredWidth(d); break;
-      case 3: itemSize = 2; break;
-      case 4: break;
-      default: return false;
-    }
+    const std::uint16_t packType = DirectPackType(d);
+    if (packType < 1 || packType > 4) return false;
+    unpacked = packType <= 2;
+    unpackedRow = packType == 1 ? d.rowBytes : 3u * StoredWidth(d);
+    itemSize = packType == 3 ? 2 : 1;
   }
-  if (unpackedRow != 0) {
+  if (unpacked) {
     SkipAhead(hProc, unpackedRow * rows);
     return !AtEndOfData(hProc);
   }
