@@ -122,7 +122,7 @@ void MeasureImage(PROCtag* hProc, const BandRecord& first, std::uint32_t firstOp
 
 void FollowBandOfResumedRow(PROCtag* hProc) {
   view_pict_data& d = hProc->VwData;
-  if (hProc->lTellOffset == 0 || d.PictSave.fPrematureEndulation != 0) return;
+  if (hProc->lTellOffset == 0 || d.fp.hMemoryOK != 1 || d.PictSave.fPrematureEndulation != 0) return;
   // Rows delivered before the one the record resumes at.
   std::uint32_t before = static_cast<std::uint16_t>(d.HeaderInfo.wImageLength - d.PictSave.cLinesLeft);
   if (PictReturnTo(static_cast<std::uint32_t>(hProc->lTellOffset), hProc) != 0) return;

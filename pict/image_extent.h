@@ -8,7 +8,9 @@
 
 // Called by the stream open with the window at the first band's first row
 // and `first` describing that band. Sets the image's line count and puts
-// the window back at the first row.
+// the window back at the first row. When the bands store their rows in
+// different ways, keeps where the first band's opcode begins (firstOpcodeAt)
+// in the instance's lTellOffset, which nothing else uses, for a restore.
 void MeasureImage(PROCtag* hProc, const BandRecord& first, std::uint32_t firstOpcodeAt);
 
 // Restores the row layout of the band that holds the row a restored save

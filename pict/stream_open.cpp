@@ -45,8 +45,9 @@ bool AllocateScanLineBuffer(PROCtag* hProc) {
 // not the padded stored row; the stored width where that makes no sense.
 void SetWidth(view_pict_data& d, std::uint16_t boundsLeft, std::uint16_t srcRight) {
   const std::uint32_t stored = StoredWidth(d);
-  const std::int32_t own = static_cast<std::int16_t>(srcRight) - static_cast<std::int32_t>(static_cast<std::int16_t>(boundsLeft));
-  const std::uint32_t width = own >= 1 && static_cast<std::uint32_t>(own) <= stored ? static_cast<std::uint32_t>(own) : stored;
+  const std::int32_t own = std::int32_t{static_cast<std::int16_t>(srcRight)} - static_cast<std::int16_t>(boundsLeft);
+  const bool fits = own >= 1 && static_cast<std::uint32_t>(own) <= stored;
+  const std::uint32_t width = fits ? static_cast<std::uint32_t>(own) : stored;
   d.HeaderInfo.wImageWidth = width;
   d.HeaderInfo.wTileWidth = width;
 }
@@ -166,6 +167,7 @@ VW_ENTRY std::int16_t VwStreamOpen(void* hFile, std::int16_t wFileId, std::uint8
                                    SOFILTERINFOtag* pFilterInfo, PROCtag* hProc) {
   view_pict_data& d = hProc->VwData;
   std::memset(&d, 0, sizeof d);
+  hProc->lTellOffset = 0;
   d.hFile = hFile;
   d.wFileId = wFileId;
   d.HeaderInfo.wStructSize = sizeof(SOBITMAPHEADER);
