@@ -29,6 +29,7 @@ Bytes IndexedPicture(bool fileHeader) {
   pictest::PictureBuilder::PixMap pm;
   pm.rowBytes = 22;
   pm.bounds = {0, 0, 5, 22};
+  pm.srcRect = {0, 0, 5, 21};  // the last stored column is row padding
   pm.colors = kPalette;
   b.IndexedPixMapRecord(0x98, pm);
   for (int y = 0; y < 5; ++y) {
