@@ -12,7 +12,9 @@ HIOFILE HostFile(PROCtag* hProc) {
 void ReadBlock(PROCtag* hProc) {
   FP& fp = hProc->VwData.fp;
   std::uint16_t got = 0;
-  VwBlockRead(HostFile(hProc), fp.lpMemory, kWindowSize, &got);
+  // What a failing host leaves in the window is not data: the read delivers
+  // nothing, which ends the data.
+  if (VwBlockRead(HostFile(hProc), fp.lpMemory, kWindowSize, &got) != 0) got = 0;
   fp.blocksize = static_cast<std::int16_t>(got);
 }
 
@@ -119,11 +121,13 @@ void ReleaseMemory(void** h, std::uint16_t* Ok) {
 }
 
 VW_ENTRY std::int16_t VwStreamTell(void*, PROCtag* hProc) {
+  if (!StreamIsOpen(hProc)) return -1;
   hProc->VwData.PictSave.SeekSpot = CurrentPosition(hProc);
   return 0;
 }
 
 VW_ENTRY std::int16_t VwStreamSeek(void* hFile, PROCtag* hProc) {
+  if (!StreamIsOpen(hProc)) return -1;
   hProc->VwData.hFile = hFile;
   FP& fp = hProc->VwData.fp;
   if (fp.blocksize <= 0) {

@@ -126,7 +126,8 @@ TEST_P(HostReadFaults, AFailingOrShortReadAtAnyBlockActsAsTheEndOfTheData) {
       GuardReads(host.file());
       MappedDecode faulty = DecodeMapped(host, p.fileId);
       faulty.rowBytes = reference.rowBytes;
-      const std::uint32_t cutAt = readAt[k] + s;
+      // A failing read delivers nothing, whatever count it reports.
+      const std::uint32_t cutAt = readAt[k];
 
       bool seekAfterFault = false;
       for (int readsBefore : SeeksAfterReads(host.file())) seekAfterFault |= readsBefore > static_cast<int>(k);
