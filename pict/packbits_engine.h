@@ -27,9 +27,9 @@ inline void UnpackRow(PROCtag* hProc, std::uint16_t cBytes, Sink& sink) {
   do {
     --cBytes;
     const std::uint16_t f = GetByte(hProc);
-    if (AtEndOfData(hProc)) {
-      // Past the end every flag reads as a run of 258 items of 0xFF: the
-      // rest of the row is one run, placed in one go.
+    if (f > 0xFFu) {
+      // The end of the data: every flag from here reads as a run of 258
+      // items of 0xFF, so the rest of the row is one run, placed in one go.
       const auto rest = static_cast<std::int16_t>(cBytes - Sink::kItemSize);
       constexpr std::uint32_t kPerRun = 1u + Sink::kItemSize;
       const std::uint32_t runs = 1u + (rest > 0 ? (static_cast<std::uint32_t>(rest) + kPerRun - 1u) / kPerRun : 0u);
