@@ -78,24 +78,31 @@ TEST(PastEndStretches, UnpackedDirectRowsCutAnywhereReadAsPaddedWithFF) {
 // the end is a run of 258 items of 0xFF, so from the last real item to the
 // buffer's end the line holds the 0xFF item.
 TEST(PastEndStretches, APackedRowEndingEarlyRunsTo0xFFItemsToTheBufferEnd) {
-  // Count 34 announces two literals of 16 bytes; only the first is there.
-  Bytes row = {34, 15};
-  for (std::uint8_t i = 0; i < 16; ++i) row.push_back(static_cast<std::uint8_t>(0x20 + i));
+  constexpr std::uint32_t kCap = 58;  // a 16-pixel line's scan-line buffer
   {
-    SCOPED_TRACE("8-bit");
-    RowReader r(row, 0, 32, 8, 32);
-    const Bytes line = r.Rows(PackedIndexedDecoder{1000}, 1).front();
+    SCOPED_TRACE("bytes");
+    // Count 34 announces two literals of 16 bytes; only the first is there.
+    Bytes row = {34, 15};
+    for (std::uint8_t i = 0; i < 16; ++i) row.push_back(static_cast<std::uint8_t>(0x20 + i));
+    ReaderHarness h(row);
+    h.data().rowBytes = 32;
+    Bytes line(kCap, kUntouched);
+    BytePlacer placer{line.data(), kCap};
+    ASSERT_TRUE(UnpackCountedRow(h.proc(), 1000, placer));
     for (std::size_t x = 0; x < 16; ++x) EXPECT_EQ(line[x], 0x20 + x) << x;
-    for (std::size_t x = 16; x < line.size(); ++x) EXPECT_EQ(line[x], 0xFF) << x;
+    for (std::size_t x = 16; x < kCap; ++x) EXPECT_EQ(line[x], 0xFF) << x;
   }
   {
-    SCOPED_TRACE("16-bit");
-    // Eight 16-bit pixels of 0x7FFF in the literal: white, as 0xFFFF is.
-    Bytes row16 = {34, 7};
-    for (int i = 0; i < 8; ++i) row16.insert(row16.end(), {0x7F, 0xFF});
-    RowReader r(row16, 0, 32, 16, 16);
-    const Bytes line = r.Rows(Packed16Decoder{1000}, 1).front();
-    for (std::size_t x = 0; x < line.size(); ++x) EXPECT_EQ(line[x], 0xF8) << x;
+    SCOPED_TRACE("16-bit pixels");
+    // Eight pixels of 0x7FFF in the literal: white, as 0xFFFF is.
+    Bytes row = {34, 7};
+    for (int i = 0; i < 8; ++i) row.insert(row.end(), {0x7F, 0xFF});
+    ReaderHarness h(row);
+    h.data().rowBytes = 32;
+    Bytes line(kCap, kUntouched);
+    Pixel16Placer placer{line.data(), kCap};
+    ASSERT_TRUE(UnpackCountedRow(h.proc(), 1000, placer));
+    for (std::size_t x = 0; x < kCap; ++x) EXPECT_EQ(line[x], 0xF8) << x;
   }
 }
 
