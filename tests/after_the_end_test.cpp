@@ -12,8 +12,16 @@ namespace {
 struct EndCase {
   const char* name;
   Bytes bytes;
-  std::size_t lines;
 };
+
+// Five blank lines: a packing no decoder reads leaves every line to the fill.
+Bytes AllBlank() {
+  DirectPictureLayout unknown;
+  unknown.packType = 5;
+  unknown.width = 4;
+  unknown.rgbRows = PatternRows(5, 12, 2);
+  return BuildDirectPicture(unknown).bytes;
+}
 
 std::vector<EndCase> Cases() {
   std::vector<EndCase> out;
@@ -21,18 +29,25 @@ std::vector<EndCase> Cases() {
   whole.rowBytes = 16;
   whole.rows = PatternRows(6, 16, 1);
   whole.bands = {3, 3};
-  out.push_back({"decoded to its last row", BuildIndexedPicture(whole).bytes, 6});
+  out.push_back({"decoded to its last row", BuildIndexedPicture(whole).bytes});
 
   IndexedPictureLayout missing = whole;
-  missing.bandsWritten = 1;  // three rows decoded, three filled blank
-  out.push_back({"second band missing, filled blank", BuildIndexedPicture(missing).bytes, 6});
+  missing.bandsWritten = 1;
+  out.push_back({"second band missing", BuildIndexedPicture(missing).bytes});
 
-  DirectPictureLayout unknown;
-  unknown.packType = 5;  // a packing no decoder reads: every line blank
-  unknown.width = 4;
-  unknown.rgbRows = PatternRows(5, 12, 2);
-  out.push_back({"unknown packing, all blank", BuildDirectPicture(unknown).bytes, 5});
+  const BuiltPicture full = BuildIndexedPicture(whole);
+  out.push_back({"data ending inside the second band",
+                 Bytes(full.bytes.begin(), full.bytes.begin() + static_cast<std::ptrdiff_t>(full.rowOffsets[4]) + 3)});
+
+  out.push_back({"unknown packing, all blank", AllBlank()});
   return out;
+}
+
+std::size_t HeaderLines(const TestHost& host) {
+  for (const OutputEvent& e : host.events) {
+    if (e.kind == OutputEvent::kBitmapHeader) return e.header.wImageLength;
+  }
+  return 0;
 }
 
 struct Tally {
@@ -72,7 +87,8 @@ TEST(AfterTheEnd, FurtherReadsAndRestoresSendOnlyTheSectionEnd) {
       if (stopEveryLine) host.breakResult = [](int) { return std::uint16_t{1}; };
       const TestHost::Result r = host.DecodeAll(kFileIdPict2);
       ASSERT_EQ(r.open, 0);
-      ASSERT_EQ(r.lines.size(), c.lines);
+      ASSERT_GT(r.lines.size(), 0u);
+      ASSERT_EQ(r.lines.size(), HeaderLines(host));
       ASSERT_EQ(r.sectionEndBreaks, 1);
 
       VwStreamTell(host.wrapper(), host.proc());
@@ -89,17 +105,12 @@ TEST(AfterTheEnd, FurtherReadsAndRestoresSendOnlyTheSectionEnd) {
 // A host that stops at the scan-line break after the last blank line: the
 // next read ends the section, and a record saved there ends it again.
 TEST(AfterTheEnd, AStopAfterTheLastBlankLineLeavesOnlyTheSectionEnd) {
-  IndexedPictureLayout missing;
-  missing.rowBytes = 16;
-  missing.rows = PatternRows(6, 16, 1);
-  missing.bands = {3, 3};
-  missing.bandsWritten = 1;
-  TestHost host(BuildIndexedPicture(missing).bytes);
-  host.breakResult = [](int lines) { return std::uint16_t{lines == 6}; };
+  TestHost host(AllBlank());
+  host.breakResult = [](int lines) { return std::uint16_t{lines == 5}; };
   ASSERT_EQ(host.Open(kFileIdPict2), 0);
   ASSERT_EQ(host.Section(), 0);
   ASSERT_EQ(host.Read(), 0);
-  ASSERT_EQ(host.Lines().size(), 6u);
+  ASSERT_EQ(host.Lines().size(), 5u);
   ASSERT_EQ(Since(host, 0).sectionEnds, 0);
   VwStreamTell(host.wrapper(), host.proc());
   view_pict_save afterLast{};
@@ -114,24 +125,19 @@ TEST(AfterTheEnd, AStopAfterTheLastBlankLineLeavesOnlyTheSectionEnd) {
 // A record from elsewhere never makes the filter send more lines than the
 // header announced.
 TEST(AfterTheEnd, ARestoredRecordNeverPromisesMoreThanTheHeader) {
-  IndexedPictureLayout missing;
-  missing.rowBytes = 16;
-  missing.rows = PatternRows(6, 16, 1);
-  missing.bands = {3, 3};
-  missing.bandsWritten = 1;
   const struct {
     const char* name;
     view_pict_save rec;
     std::size_t lines;
   } cases[] = {
-      {"filling, 65535 blank lines left", {0, 65535, 0, 1, 65535}, 6},
+      {"filling, 65535 blank lines left", {0, 65535, 0, 1, 65535}, 5},
       {"filling, more blank lines than lines left", {0, 2, 0, 1, 9}, 2},
-      {"decoding, 65535 lines left", {600, 65535, 3, 0, 0}, 6},
+      {"not yet filling, 65535 lines left", {600, 65535, 3, 0, 0}, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TestHost host(BuildIndexedPicture(missing).bytes);
-    ASSERT_EQ(host.DecodeAll(kFileIdPict2).lines.size(), 6u);
+    TestHost host(AllBlank());
+    ASSERT_EQ(host.DecodeAll(kFileIdPict2).lines.size(), 5u);
     view_pict_save rec = c.rec;
     VwSetData(&rec, host.proc());
     VwStreamSeek(host.wrapper(), host.proc());

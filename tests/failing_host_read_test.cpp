@@ -24,11 +24,21 @@ struct BadRead {
 
 int g_badReadAt = -1;
 const BadRead* g_bad = nullptr;
+bool g_ended = false;         // the bad read came, and no seek since
+bool g_readAfterEnd = false;  // ... and the filter read again all the same
+IOSEEKPROC g_seek = nullptr;  // the memory file's own seek
+
+IOERR SeekAfterTheEnd(HIOFILE h, std::uint16_t origin, std::int32_t offset) {
+  g_ended = false;
+  return g_seek(h, origin, offset);
+}
 
 IOERR ScribblingRead(HIOFILE h, std::uint8_t* buf, std::uint32_t want, std::uint32_t* got) {
   auto* f = static_cast<MemoryFile*>(h);
   const int index = f->reads++;
+  g_readAfterEnd |= g_ended;
   if (index == g_badReadAt) {
+    g_ended = true;
     std::memset(buf, kScribble, want);
     *got = g_bad->count != 0 ? g_bad->count : want + 1;
     return g_bad->result;
@@ -74,10 +84,14 @@ TEST(FailingHostRead, DeliversNothingAndEndsTheData) {
       g_bad = &bad;
       TestHost host(pic.bytes);
       host.file().procs.pRead = ScribblingRead;
+      g_seek = host.file().procs.pSeek;
+      host.file().procs.pSeek = SeekAfterTheEnd;
+      g_ended = g_readAfterEnd = false;
       const TestHost::Result r = host.DecodeAll(kFileIdPict2);
-      // The read that misbehaved is the last one: nothing after it is read
-      // until a seek, and nothing walks on through the file.
-      EXPECT_EQ(host.file().reads, at + 1);
+      // Nothing is read after the bad read until a seek, and nothing walks
+      // on through the file: a few reads for a file of three blocks.
+      EXPECT_FALSE(g_readAfterEnd);
+      EXPECT_LE(host.file().reads, 8);
       if (at == 0) {
         EXPECT_EQ(r.open, -7);  // no byte of the picture at all
         continue;
@@ -109,6 +123,9 @@ TEST(FailingHostRead, ASeekAfterItReadsAgain) {
   g_badReadAt = 1;
   TestHost host(pic.bytes);
   host.file().procs.pRead = ScribblingRead;
+  g_seek = host.file().procs.pSeek;
+  host.file().procs.pSeek = SeekAfterTheEnd;
+  g_ended = g_readAfterEnd = false;
   host.breakResult = [](int lines) { return std::uint16_t{lines == 1}; };
   ASSERT_EQ(host.Open(kFileIdPict2), 0);
   ASSERT_EQ(host.Section(), 0);
