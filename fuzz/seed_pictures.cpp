@@ -140,17 +140,23 @@ std::vector<Seed> SeedsForPicture(const std::string& name, const std::vector<std
   struct Variant {
     const char* suffix;
     std::uint8_t c0, c1, c2, c3;
+    std::uint8_t h0 = 0, h1 = 0, h2 = 0, h3 = 0;  // the careless host's, with c0 bit 6
   };
   static constexpr Variant kVariants[] = {
       {"straight", 0x00, 0, 0x00, 0x00},
       {"stops-save-restore", 0x00, 1, 0x21, 0x00},
       {"short-read-seek-fails", 0x20, 3, 0x11, 0x23},
+      {"careless-misuse-reopen-read-past-end", 0x40, 2, 0x00, 0x00, 0x38, 0, 0, 0xC0},
+      {"careless-bad-read-random-record", 0x40, 1, 0x21, 0x00, 0x01, 3, 0x5A, 0x01},
+      {"careless-short-reads-moved-record", 0x40, 1, 0x12, 0x00, 0x06, 9, 0xA5, 0x02},
+      {"careless-foreign-record", 0x40, 1, 0x21, 0x00, 0x20, 0, 0x33, 0x03},
   };
   std::vector<Seed> out;
   for (const Variant& v : kVariants) {
     Seed s;
     s.name = name + "." + v.suffix;
     s.input = {static_cast<std::uint8_t>(v.c0 | fileIdBits), v.c1, v.c2, v.c3};
+    if ((v.c0 & 0x40u) != 0) s.input.insert(s.input.end(), {v.h0, v.h1, v.h2, v.h3});
     s.input.insert(s.input.end(), picture.begin(), picture.end());
     out.push_back(std::move(s));
   }

@@ -128,6 +128,7 @@ void ReleaseMemory(void** h, std::uint16_t* Ok) {
 }
 
 VW_ENTRY std::int16_t VW_CALL VwStreamTell(void*, PROCtag* hProc) {
+  if (!StreamIsOpen(hProc)) return -1;
   hProc->VwData.PictSave.SeekSpot = CurrentPosition(hProc);
   return 0;
 }
@@ -148,6 +149,7 @@ std::int16_t PictReturnTo(std::uint32_t Offset, PROCtag* hProc) {
 }
 
 VW_ENTRY std::int16_t VW_CALL VwStreamSeek(void* hFile, PROCtag* hProc) {
+  if (!StreamIsOpen(hProc)) return -1;
   hProc->VwData.hFile = hFile;
   FollowBandOfResumedRow(hProc);
   PictReturnTo(hProc->VwData.PictSave.SeekSpot, hProc);

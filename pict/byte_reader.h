@@ -22,6 +22,10 @@ inline std::uint16_t GetByte(PROCtag* hProc) {
 std::uint16_t GetInt(PROCtag* hProc);
 std::uint32_t GetLong(PROCtag* hProc);
 
+// True between a successful stream open and the close, while the read
+// window is held. Entries refuse every other state without calling the host.
+inline bool StreamIsOpen(const PROCtag* hProc) { return hProc->VwData.fp.hMemoryOK == 1; }
+
 // True once a read has found the end of the data.
 inline bool AtEndOfData(const PROCtag* hProc) { return hProc->VwData.fp.count < 0; }
 

@@ -140,12 +140,24 @@ struct UnpackedDirectDecoder {
     std::uint32_t i = 0;
     std::uint8_t* out = buf.data;
     const std::uint32_t keep = n / 4 * 4;
-    ForEachByte(hProc, keep, [&](std::uint8_t v) {
-      const std::uint32_t lane = i & 3u;
-      const std::uint32_t at = (i >> 2) * 3u + lane - 1u;
-      if (lane != 0 && at < buf.cap) out[at] = v;
-      ++i;
-    });
+    ForEachSpan(
+        hProc, keep,
+        [&](const std::uint8_t* p, std::uint32_t k) {
+          for (std::uint32_t j = 0; j < k; ++j, ++i) {
+            const std::uint32_t lane = i & 3u;
+            const std::uint32_t at = (i >> 2) * 3u + lane - 1u;
+            if (lane != 0 && at < buf.cap) out[at] = p[j];
+          }
+        },
+        [&](std::uint8_t v, std::uint32_t k) {
+          // The rest of the row: the red, green and blue lanes from byte i
+          // on are consecutive in the line.
+          const std::uint32_t lane = i & 3u;
+          const std::uint32_t from = (i >> 2) * 3u + (lane == 0 ? 0u : lane - 1u);
+          const std::uint32_t to = std::min((i + k) / 4u * 3u, buf.cap);
+          if (from < to) std::memset(out + from, v, to - from);
+          i += k;
+        });
     SkipBytes(hProc, n - keep);
     return true;
   }

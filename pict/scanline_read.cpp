@@ -14,6 +14,7 @@ std::int16_t DeliverRows(PROCtag* hProc, const Decoder& decoder) {
   SORTNS& so = hProc->SoRtns;
   void* const u1 = hProc->User1;
   void* const u2 = hProc->User2;
+  hProc->fLineBlank = 0;
   // A first band without rows: the image starts with the next one.
   if (save.cLines == 0 && !ContinueBand(hProc)) {
     BlankRestImage(hProc);
@@ -50,6 +51,14 @@ std::int16_t DeliverRows(PROCtag* hProc, const Decoder& decoder) {
 
 VW_ENTRY std::int16_t VW_CALL VwStreamRead(void* hFile, PROCtag* hProc) {
   view_pict_data& d = hProc->VwData;
+  if (!StreamIsOpen(hProc) || d.hDataOK != 1) return kReadBailedOut;
+  // A restored record may come from anywhere: never promise more lines than
+  // the header announced, nor more blank lines than are missing.
+  view_pict_save& save = d.PictSave;
+  if (save.cLinesLeft > d.HeaderInfo.wImageLength) {
+    save.cLinesLeft = static_cast<std::uint16_t>(d.HeaderInfo.wImageLength);
+  }
+  if (save.blankedImageLength > save.cLinesLeft) save.blankedImageLength = save.cLinesLeft;
   if (d.PictSave.fPrematureEndulation != 0) {
     BlankRestImage(hProc);
     return 0;

@@ -166,8 +166,12 @@ std::int16_t ReadDirectRecord(PROCtag* hProc, std::uint16_t op, std::uint32_t fi
 VW_ENTRY std::int16_t VW_CALL VwStreamOpen(void* hFile, std::int16_t wFileId, std::uint8_t*,
                                    SOFILTERINFOtag* pFilterInfo, PROCtag* hProc) {
   view_pict_data& d = hProc->VwData;
+  // A host that opens again without closing must not lose the first
+  // stream's buffers.
+  VwStreamClose(hFile, hProc);
   std::memset(&d, 0, sizeof d);
   hProc->lTellOffset = 0;
+  hProc->fLineBlank = 0;
   d.hFile = hFile;
   d.wFileId = wFileId;
   d.HeaderInfo.wStructSize = sizeof(SOBITMAPHEADER);
@@ -221,4 +225,10 @@ VW_ENTRY void VW_CALL VwStreamClose(void*, PROCtag* hProc) {
   view_pict_data& d = hProc->VwData;
   ReleaseMemory(&d.fp.hMemory, &d.fp.hMemoryOK);
   ReleaseMemory(&d.hData, &d.hDataOK);
+  // No stream: nothing may point into the released blocks.
+  d.fp.hMemory = nullptr;
+  d.fp.lpMemory = nullptr;
+  d.fp.chptr = nullptr;
+  d.hData = nullptr;
+  d.lpData = nullptr;
 }
