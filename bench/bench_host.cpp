@@ -42,9 +42,9 @@ struct Callbacks {
     static_cast<BenchHost*>(u1)->TakeLine(line);
     return 0;
   }
-  static std::uint16_t Break(std::uint16_t kind, std::uint32_t, void*, void* u2) {
+  static std::uint16_t Break(std::uint16_t kind, std::uint32_t, void* u1, void* u2) {
     if (kind == kSectionEndBreak) static_cast<DecodeStats*>(u2)->sectionEnded = true;
-    return 0;
+    return kind == kScanLineBreak ? static_cast<BenchHost*>(u1)->ScanLineBreak() : 0;
   }
   static void BailOut(std::uint16_t, void*, void* u2) { static_cast<DecodeStats*>(u2)->bailedOut = true; }
 };
@@ -100,6 +100,19 @@ void BenchHost::TakeLine(const std::uint8_t* line) {
   }
 }
 
+std::uint16_t BenchHost::ScanLineBreak() {
+  return stopEvery_ != 0 && ++breaks_ % stopEvery_ == 0 ? 1 : 0;
+}
+
+DecodeStats BenchHost::DecodeStopping(const std::vector<std::uint8_t>& picture, std::int16_t fileId,
+                                      std::uint32_t stopEvery) {
+  stopEvery_ = stopEvery;
+  breaks_ = 0;
+  const DecodeStats s = Decode(picture, fileId);
+  stopEvery_ = 0;
+  return s;
+}
+
 DecodeStats BenchHost::Decode(const std::vector<std::uint8_t>& picture, std::int16_t fileId) {
   stats_ = DecodeStats{};
   file_.data = picture.data();
@@ -113,9 +126,10 @@ DecodeStats BenchHost::Decode(const std::vector<std::uint8_t>& picture, std::int
   const SOBITMAPHEADER& h = proc_->VwData.HeaderInfo;
   lineLength_ = (static_cast<std::size_t>(h.wImageWidth) * h.wBitsPerPixel + 7) / 8;
   VwStreamSection(wrapper_, proc_);
-  // The host never stops at a break, so one read delivers the image; the
-  // bound only guards against a read that returns early.
-  for (int guard = 0; guard < 1 << 16 && !stats_.sectionEnded && !stats_.bailedOut; ++guard) {
+  // A host that never stops gets the image from one read; the bound only
+  // guards against reads that return early, and is past the most lines a
+  // picture can have.
+  for (int guard = 0; guard < 1 << 17 && !stats_.sectionEnded && !stats_.bailedOut; ++guard) {
     VwStreamRead(wrapper_, proc_);
   }
   VwStreamClose(wrapper_, proc_);

@@ -44,8 +44,15 @@ class BenchHost {
   // Open, section start, reads to the section end, close.
   DecodeStats Decode(const std::vector<std::uint8_t>& picture, std::int16_t fileId);
 
+  // As Decode, with a host that stops at every stopEvery-th scan-line break
+  // and calls again.
+  DecodeStats DecodeStopping(const std::vector<std::uint8_t>& picture, std::int16_t fileId,
+                             std::uint32_t stopEvery);
+
   // Called from the scan-line routine.
   void TakeLine(const std::uint8_t* line);
+  // Called from the break routine at a scan-line break: nonzero to stop.
+  std::uint16_t ScanLineBreak();
 
  private:
   MemoryHostFile file_{};
@@ -54,6 +61,8 @@ class BenchHost {
   DecodeStats stats_{};
   std::size_t lineLength_ = 0;
   int baseBlocks_ = 0;
+  std::uint32_t stopEvery_ = 0;
+  std::uint32_t breaks_ = 0;
 };
 
 // The host's share of a delivered line: reads every byte once.

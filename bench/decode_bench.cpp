@@ -22,6 +22,7 @@
 
 #include "bench_host.h"
 #include "bench_pictures.h"
+#include "slow_path_pictures.h"
 
 namespace {
 
@@ -81,6 +82,24 @@ void MemcpyRows(benchmark::State& state, const BenchPicture* pic) {
   }
   benchmark::DoNotOptimize(sink);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
+}
+
+// A small picture that once reached a slow path, decoded as its host
+// stops; reported as time per decode.
+void DecodeSlowPath(benchmark::State& state, const pictbench::SlowPathPicture* pic) {
+  pictbench::BenchHost host;
+  const pictbench::DecodeStats first = host.DecodeStopping(pic->file, pic->fileId, pic->stopEvery);
+  if (first.open != 0 || (!first.sectionEnded && !first.bailedOut)) {
+    state.SkipWithError("the picture did not decode to its section end or a bail-out");
+    return;
+  }
+  std::uint32_t sink = 0;
+  for (auto _ : state) sink += host.DecodeStopping(pic->file, pic->fileId, pic->stopEvery).checksum;
+  benchmark::DoNotOptimize(sink);
+  state.counters["file_bytes"] = static_cast<double>(pic->file.size());
+  state.counters["lines"] = first.lines;
+  state.counters["line_MB"] = static_cast<double>(first.lineBytes) / 1e6;
+  state.counters["bailed_out"] = first.bailedOut ? 1 : 0;
 }
 
 // Collects each benchmark's CPU time per decode (the median when repeated)
@@ -164,6 +183,10 @@ int main(int argc, char** argv) {
   for (BenchPicture& p : pictures) {
     benchmark::RegisterBenchmark(("decode/" + p.name).c_str(), DecodePicture, &p)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("memcpy/" + p.name).c_str(), MemcpyRows, &p)->Unit(benchmark::kMillisecond);
+  }
+  const std::vector<pictbench::SlowPathPicture> slowPaths = pictbench::MakeSlowPathPictures();
+  for (const pictbench::SlowPathPicture& p : slowPaths) {
+    benchmark::RegisterBenchmark(("slow-path/" + p.name).c_str(), DecodeSlowPath, &p)->Unit(benchmark::kMillisecond);
   }
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -64,6 +64,7 @@ typedef struct PROCtag {
   void* User2;
   std::int32_t lTellOffset;
   void* hThis;           // allocation handle of this record
+  std::uint16_t fLineBlank;  // 1 while the scan-line buffer holds a blank line
 } *HPROC;
 typedef struct PROCtag PROCtag;
 
@@ -127,7 +128,7 @@ static_assert(sizeof(VWRTNS) == 88);
 static_assert(offsetof(VWRTNS, StreamReadRecord) == 68);
 static_assert(offsetof(VWRTNS, ExportWrite) == 84);
 static_assert(sizeof(SORTNS) == 420);
-static_assert(sizeof(PROCtag) == 120 + 420 + 16);
+static_assert(sizeof(PROCtag) == 120 + 420 + 16 + 4);
 #endif
 
 // The twenty exported entries.

@@ -34,9 +34,12 @@ std::int16_t VwBlockRead(HIOFILE hFile, std::uint8_t* pBuffer, std::uint16_t wCo
   const auto* procs = static_cast<const HOSTFILEPROCS*>(hFile);
   std::uint32_t got = 0;  // a failing host may leave it unset
   IOERR err = procs->pRead(hFile, pBuffer, wCount, &got);
-  if (got > wCount) got = wCount;  // never pass on more than the buffer holds
+  // A count beyond the ask is as much a fault as an error code; never pass
+  // on more than the buffer holds.
+  const bool overReported = got > wCount;
+  if (overReported) got = wCount;
   *pCount = static_cast<std::uint16_t>(got);
-  return err != 0 ? -1 : 0;
+  return err != 0 || overReported ? -1 : 0;
 }
 
 std::int16_t VwBlockSeek(HIOFILE hFile, std::int32_t lOffset, std::uint16_t wOrigin) {

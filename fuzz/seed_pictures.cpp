@@ -140,21 +140,60 @@ std::vector<Seed> SeedsForPicture(const std::string& name, const std::vector<std
   struct Variant {
     const char* suffix;
     std::uint8_t c0, c1, c2, c3;
+    std::uint8_t h0 = 0, h1 = 0, h2 = 0, h3 = 0;  // the careless host's, with c0 bit 6
   };
   static constexpr Variant kVariants[] = {
       {"straight", 0x00, 0, 0x00, 0x00},
       {"stops-save-restore", 0x00, 1, 0x21, 0x00},
       {"short-read-seek-fails", 0x20, 3, 0x11, 0x23},
+      {"careless-misuse-reopen-read-past-end", 0x40, 2, 0x00, 0x00, 0x38, 0, 0, 0xC0},
+      {"careless-bad-read-random-record", 0x40, 1, 0x21, 0x00, 0x01, 3, 0x5A, 0x01},
+      {"careless-short-reads-moved-record", 0x40, 1, 0x12, 0x00, 0x06, 9, 0xA5, 0x02},
+      {"careless-foreign-record", 0x40, 1, 0x21, 0x00, 0x20, 0, 0x33, 0x03},
   };
   std::vector<Seed> out;
   for (const Variant& v : kVariants) {
     Seed s;
     s.name = name + "." + v.suffix;
     s.input = {static_cast<std::uint8_t>(v.c0 | fileIdBits), v.c1, v.c2, v.c3};
+    if ((v.c0 & 0x40u) != 0) s.input.insert(s.input.end(), {v.h0, v.h1, v.h2, v.h3});
     s.input.insert(s.input.end(), picture.begin(), picture.end());
     out.push_back(std::move(s));
   }
   return out;
+}
+
+// An indexed image whose strips are stored three ways (unpacked, packed,
+// packed with a mask region), after a full pixel pattern and a reserved
+// opcode with a length, followed by an unrelated bitmap at the same place.
+Bytes MixedBandsPicture() {
+  PictureBuilder b(2);
+  b.Start({0, 0, 6, 16});
+  b.Op(0x24).Word(3).Raw({1, 2, 3});
+  PictureBuilder::PixMap pattern;
+  pattern.rowBytes = 8;
+  pattern.bounds = {0, 0, 2, 8};
+  pattern.colors = pictest::TestPalette(2);
+  b.Op(0x12).FullPixelPattern(pattern, {PatternRow(8, 0), PatternRow(8, 1)});
+  const std::uint16_t ops[] = {0x90, 0x98, 0x99, 0x98};
+  for (int band = 0; band < 4; ++band) {
+    PictureBuilder::PixMap pm;
+    pm.rowBytes = 16;
+    const auto top = static_cast<std::int16_t>(band < 3 ? band * 2 : 0);
+    pm.bounds = {top, 0, static_cast<std::int16_t>(top + 2), 16};
+    pm.srcRect = {top, 0, static_cast<std::int16_t>(top + 2), 15};
+    pm.colors = pictest::TestPalette(256);
+    b.IndexedPixMapRecord(ops[band], pm);
+    for (int y = 0; y < 2; ++y) {
+      const Bytes row = PatternRow(16, band * 2 + y);
+      if (ops[band] == 0x90) {
+        b.Raw(row);
+      } else {
+        b.PackedRow(16, pictest::PackBits(row));
+      }
+    }
+  }
+  return b.EndPic().Take();
 }
 
 std::vector<Seed> BuilderSeeds() {
@@ -177,6 +216,7 @@ std::vector<Seed> BuilderSeeds() {
       {"v2-2bit-unpacked", kPict2, IndexedPicture(0x98, 2, 6, 3, 1)},
       {"bare-8bit", kBare, IndexedPicture(0x98, 8, 16, 2, 1, false)},
       {"v2-opcode-tour", kPict2, OpcodeTourPicture()},
+      {"v2-mixed-bands", kPict2, MixedBandsPicture()},
       {"direct16-packed-bands", kPict2, DirectPicture(0x9A, 16, 3, 3, 12, 2, 2)},
       {"direct16-unpacked", kPict2, DirectPicture(0x9A, 16, 1, 3, 6, 2, 1)},
       {"direct32-planes", kPict2, DirectPicture(0x9A, 32, 4, 3, 12, 3, 2)},

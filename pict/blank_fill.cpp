@@ -10,11 +10,17 @@ std::uint16_t BlankRestImage(PROCtag* hProc) {
   // may legitimately be 0 (stopped after the last blank line).
   if (save.fPrematureEndulation == 0) save.blankedImageLength = save.cLinesLeft;
   save.fPrematureEndulation = 1;
-  std::memset(d.lpData, 0, ScanLineBufferSize(d));
+  // Only decoding writes into the buffer, so once cleared it stays blank for
+  // every later call of the fill.
+  if (hProc->fLineBlank == 0) {
+    std::memset(d.lpData, 0, ScanLineBufferSize(d));
+    hProc->fLineBlank = 1;
+  }
   SORTNS& so = hProc->SoRtns;
-  for (;;) {
-    const std::uint16_t left = save.blankedImageLength--;
-    if (left == 0) break;
+  // The count stops at 0: a finished fill, called again or restored, sends
+  // only the section end, as a picture decoded to its end does.
+  while (save.blankedImageLength != 0) {
+    --save.blankedImageLength;
     so.SOPutScanLineData(d.lpData, hProc->User1, hProc->User2);
     if (so.SOPutBreak(kScanLineBreak, 0, hProc->User1, hProc->User2) != 0) return 0;
   }

@@ -22,6 +22,10 @@ inline std::uint16_t GetByte(PROCtag* hProc) {
 std::uint16_t GetInt(PROCtag* hProc);
 std::uint32_t GetLong(PROCtag* hProc);
 
+// True between a successful stream open and the close, while the read
+// window is held. Entries refuse every other state without calling the host.
+inline bool StreamIsOpen(const PROCtag* hProc) { return hProc->VwData.fp.hMemoryOK == 1; }
+
 // True once a read has found the end of the data.
 inline bool AtEndOfData(const PROCtag* hProc) { return hProc->VwData.fp.count < 0; }
 
@@ -53,6 +57,10 @@ void SkipBytes(PROCtag* hProc, std::uint32_t n);
 // Places the window so the next byte is the file's byte Offset (Origin 1:
 // relative to the current position). 0 when it stands there, -1 when not.
 std::int16_t PictSeek(std::uint32_t Offset, std::uint16_t Origin, PROCtag* hProc);
+
+// PictSeek from any window state, also after a read that found no bytes at
+// all, so that a position taken earlier stays reachable.
+std::int16_t PictReturnTo(std::uint32_t Offset, PROCtag* hProc);
 
 // Movable memory, locked at once. 0 on success, 0xFFFFFFFF on failure, in
 // which case nothing stays allocated and *Ok is not written.

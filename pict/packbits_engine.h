@@ -27,6 +27,15 @@ inline void UnpackRow(PROCtag* hProc, std::uint16_t cBytes, Sink& sink) {
   do {
     --cBytes;
     const std::uint16_t f = GetByte(hProc);
+    if (f > 0xFFu) {
+      // The end of the data: every flag from here reads as a run of 258
+      // items of 0xFF, so the rest of the row is one run, placed in one go.
+      const auto rest = static_cast<std::int16_t>(cBytes - Sink::kItemSize);
+      constexpr std::uint32_t kPerRun = 1u + Sink::kItemSize;
+      const std::uint32_t runs = 1u + (rest > 0 ? (static_cast<std::uint32_t>(rest) + kPerRun - 1u) / kPerRun : 0u);
+      sink.Repeat(hProc, 258u * runs);
+      return;
+    }
     if ((f & 0x80u) == 0) {
       cBytes = static_cast<std::uint16_t>(cBytes - (f + 1u) * Sink::kItemSize);
       sink.Literal(hProc, f + 1u);
@@ -36,28 +45,6 @@ inline void UnpackRow(PROCtag* hProc, std::uint16_t cBytes, Sink& sink) {
       sink.Repeat(hProc, static_cast<std::uint16_t>(257u - f));
     }
   } while (static_cast<std::int16_t>(cBytes) > 0);
-}
-
-// Calls f(byte) for the next n bytes, straight from the window where it can.
-// Past the end of the data every byte is 0xFF, as GetByte's 0xFFFF is.
-template <typename F>
-inline void ForEachByte(PROCtag* hProc, std::uint32_t n, F&& f) {
-  while (n > 0) {
-    const std::int32_t avail = BytesInWindow(hProc);
-    if (avail > 0) {
-      const std::uint32_t k = std::min<std::uint32_t>(n, static_cast<std::uint32_t>(avail));
-      const std::uint8_t* p = TakeFromWindow(hProc, static_cast<std::int32_t>(k));
-      for (std::uint32_t i = 0; i < k; ++i) f(p[i]);
-      n -= k;
-      continue;
-    }
-    f(static_cast<std::uint8_t>(GetByte(hProc)));
-    --n;
-    if (AtEndOfData(hProc)) {
-      for (; n > 0; --n) f(std::uint8_t{0xFF});
-      return;
-    }
-  }
 }
 
 // Calls span(p, k) for the next n bytes in pieces straight from the window,

@@ -112,11 +112,17 @@ std::int32_t SkipRows(PROCtag* hProc, const ScannedBitmap& b) {
   return rows;
 }
 
-// Whether a record of opcode `op` carries on the image that `first` began,
-// as the decoder takes further bands.
-bool Continues(const ScannedBitmap& first, std::uint16_t op) {
-  if (first.kind == ScannedKind::kDirect) return op == kOpDirectBitsRect || op == kOpDirectBitsRgn;
-  return op == kOpPackBitsRect || op == kOpBitsRect;
+// Whether `record` carries on the image that `first` began and `last` ended,
+// as the decoder takes further bands: the same kind and pixel size, lying
+// right under the last band.
+bool Continues(const ScannedBitmap& first, const ScannedBitmap& last, const ScannedBitmap& record) {
+  if (record.pixelSize != first.pixelSize) return false;
+  if (first.kind == ScannedKind::kDirect) {
+    if (record.kind != ScannedKind::kDirect) return false;
+  } else if (record.kind == ScannedKind::kDirect || record.packType > 1) {
+    return false;
+  }
+  return record.rows() == 0 || (record.top == last.bottom && record.left == first.left);
 }
 
 }  // namespace
@@ -151,7 +157,8 @@ bool ScanPicture(void* file, std::int16_t fileId, PictureScan* out) {
   const OpcodeVisitor visitor{Count, &counts};
   std::uint16_t op = SkipToBitmap(1, hProc, &visitor);
   out->version = out->firstOpcode == kOpVersion ? (d.wFileId == kFileIdPict2 ? 2 : 1) : 0;
-  std::uint32_t imageRowsLeft = 0;
+  bool imageOpen = false;  // further records may still continue the image
+  ScannedBitmap last;
   for (;;) {
     if (!IsBitmap(op)) {
       if (out->version == 0) out->end = ScanEnd::kNotPicture;
@@ -163,29 +170,29 @@ bool ScanPicture(void* file, std::int16_t fileId, PictureScan* out) {
     ++out->bitmaps;
     const ScannedBitmap record = ReadRecord(hProc, op);
     const bool first = !out->hasImage;
-    const bool band = first || (imageRowsLeft > 0 && Continues(out->image, op));
+    bool band = first;
     if (first) {
       out->hasImage = true;
       out->image = record;
-      const bool direct = record.kind == ScannedKind::kDirect;
-      out->imageRows = static_cast<std::uint16_t>(direct ? record.srcBottom - record.srcTop
-                                                         : out->frameBottom - out->frameTop);
-      imageRowsLeft = out->imageRows;
+      imageOpen = true;
+    } else if (imageOpen && Continues(out->image, last, record)) {
+      band = record.rows() != 0;  // records without rows are passed over
+    } else {
+      imageOpen = false;  // the decoder takes no band past this record
     }
     if (band) {
       ++out->bands;
-    } else {
+      out->imageRows += record.rows();
+      last = record;
+    } else if (!imageOpen) {
       ++out->furtherBitmaps;
-      imageRowsLeft = 0;  // the decoder takes no band past another kind of record
     }
     const std::int32_t rows = SkipRows(hProc, record);
     if (band) {
       const std::uint32_t taken = rows < 0 ? 0 : static_cast<std::uint32_t>(rows);
-      const std::uint32_t used = taken < imageRowsLeft ? taken : imageRowsLeft;
-      out->rowsFound += used;
-      imageRowsLeft -= used;
-      // Cut short inside its own rows, not merely followed by no further band.
-      if (imageRowsLeft > 0 && rows >= 0 && taken < record.rows()) out->dataEndsInImage = true;
+      out->rowsFound += taken;
+      if (rows >= 0 && taken < record.rows()) out->dataEndsInImage = true;
+      if (taken < record.rows()) imageOpen = false;
     }
     if (rows < 0) {
       out->end = ScanEnd::kBadRowCount;
@@ -197,6 +204,7 @@ bool ScanPicture(void* file, std::int16_t fileId, PictureScan* out) {
     }
     op = SkipToBitmap(0, hProc, &visitor);
   }
+  if (out->imageRows > 65535) out->imageRows = 65535;
   out->fileId = d.wFileId;
   return true;
 }

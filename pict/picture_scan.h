@@ -37,8 +37,9 @@ struct PictureScan {
 
   bool hasImage = false;            // a first bitmap record was found
   ScannedBitmap image;              // that record
-  std::uint32_t imageRows = 0;      // rows the filter delivers for it
-  std::uint32_t bands = 0;          // records that make up the delivered image
+  std::uint32_t imageRows = 0;      // rows of its bands: the rows the filter delivers
+  std::uint32_t bands = 0;          // records that make up the delivered image: the
+                                    // first and those of its kind right under it
   std::uint32_t rowsFound = 0;      // image rows whose data is in the picture
   bool dataEndsInImage = false;     // the data ends inside one of the image's bands
   std::uint32_t furtherBitmaps = 0; // bitmap records beyond the image

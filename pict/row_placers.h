@@ -81,7 +81,11 @@ struct TwoBitPlacer {
   }
   void PlaceRepeat(std::uint8_t b, std::uint32_t n) {
     if (!Fits(n)) {
-      for (std::uint32_t i = 0; i < n; ++i) Put(b);
+      // Only the pairs that reach into the buffer are placed.
+      const std::uint32_t room = pos < cap ? cap - pos : 0;
+      const std::uint32_t m = std::min(n, (room + 1u) / 2u);
+      for (std::uint32_t i = 0; i < m; ++i) Put(b);
+      pos += 2u * (n - m);
       return;
     }
     const std::uint8_t pair[2] = {High(b), Low(b)};
@@ -125,29 +129,22 @@ struct Pixel16Placer {
   }
   // True when n pixels fit before the end of the buffer.
   bool Fits(std::uint32_t n) const { return pos <= cap && n <= (cap - pos) / 3; }
-  void Literal(PROCtag* hProc, std::uint32_t n) {
-    if (static_cast<std::uint32_t>(BytesInWindow(hProc)) >= 2 * n) {
-      const std::uint8_t* p = TakeFromWindow(hProc, static_cast<std::int32_t>(2 * n));
-      if (Fits(n)) {
-        std::uint8_t* o = out + pos;
-        for (std::uint32_t i = 0; i < n; ++i) ToRgb(p[2 * i], p[2 * i + 1], o + 3 * i);
-        pos += 3 * n;
-        return;
-      }
-      for (std::uint32_t i = 0; i < n; ++i) Put(p[2 * i], p[2 * i + 1]);
+  void PlaceSpan(const std::uint8_t* p, std::uint32_t n) {
+    if (Fits(n)) {
+      std::uint8_t* o = out + pos;
+      for (std::uint32_t i = 0; i < n; ++i) ToRgb(p[2 * i], p[2 * i + 1], o + 3 * i);
+      pos += 3 * n;
       return;
     }
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const auto h = static_cast<std::uint8_t>(GetByte(hProc));
-      const auto l = static_cast<std::uint8_t>(GetByte(hProc));
-      Put(h, l);
-    }
+    for (std::uint32_t i = 0; i < n; ++i) Put(p[2 * i], p[2 * i + 1]);
   }
-  void Repeat(PROCtag* hProc, std::uint32_t n) {
-    const auto h = static_cast<std::uint8_t>(GetByte(hProc));
-    const auto l = static_cast<std::uint8_t>(GetByte(hProc));
+  void PlaceRepeat(std::uint8_t h, std::uint8_t l, std::uint32_t n) {
     if (!Fits(n)) {
-      for (std::uint32_t i = 0; i < n; ++i) Put(h, l);
+      // Only the pixels that reach into the buffer are placed.
+      const std::uint32_t room = pos < cap ? cap - pos : 0;
+      const std::uint32_t m = std::min(n, (room + 2u) / 3u);
+      for (std::uint32_t i = 0; i < m; ++i) Put(h, l);
+      pos += 3u * (n - m);
       return;
     }
     std::uint8_t rgb[3];
@@ -155,6 +152,32 @@ struct Pixel16Placer {
     std::uint8_t* o = out + pos;
     for (std::uint32_t i = 0; i < n; ++i) std::memcpy(o + 3 * i, rgb, 3);
     pos += 3 * n;
+  }
+  void Literal(PROCtag* hProc, std::uint32_t n) {
+    while (n > 0) {
+      const auto whole = static_cast<std::uint32_t>(BytesInWindow(hProc)) / 2u;
+      if (whole > 0) {
+        const std::uint32_t k = std::min(n, whole);
+        PlaceSpan(TakeFromWindow(hProc, static_cast<std::int32_t>(2 * k)), k);
+        n -= k;
+        continue;
+      }
+      // A pixel across a refill, or the end of the data, where every
+      // further pixel reads as 0xFFFF: those are placed as one run.
+      const auto h = static_cast<std::uint8_t>(GetByte(hProc));
+      const auto l = static_cast<std::uint8_t>(GetByte(hProc));
+      Put(h, l);
+      --n;
+      if (AtEndOfData(hProc)) {
+        PlaceRepeat(0xFF, 0xFF, n);
+        return;
+      }
+    }
+  }
+  void Repeat(PROCtag* hProc, std::uint32_t n) {
+    const auto h = static_cast<std::uint8_t>(GetByte(hProc));
+    const auto l = static_cast<std::uint8_t>(GetByte(hProc));
+    PlaceRepeat(h, l, n);
   }
 };
 
@@ -168,6 +191,7 @@ struct PlanePlacer {
   std::uint16_t cPosLast;
   std::uint16_t cPos = 0;
   std::uint16_t cPosStart = 1;
+  std::uint32_t placed = 0;  // items so far: cPosLast of them cover the line
 
   void Put(std::uint8_t v) {
     if (cPos < cap) out[cPos] = v;
@@ -182,6 +206,7 @@ struct PlanePlacer {
   // every byte. item(i) is the i-th item.
   template <typename Item>
   void PlaceEach(std::uint32_t n, Item&& item) {
+    placed += n;
     std::uint32_t i = 0;
     while (i < n) {
       if (cPos >= cPosLast) {  // a plane that starts past the line: one byte each
@@ -220,6 +245,11 @@ struct PlanePlacer {
   }
   void Repeat(PROCtag* hProc, std::uint32_t n) {
     PlaceRepeat(static_cast<std::uint8_t>(GetByte(hProc)), n);
+  }
+  // A row that unpacked short: the positions its missing items would have
+  // taken get zeros.
+  void CompleteWithZeros() {
+    if (placed < cPosLast) PlaceRepeat(0, cPosLast - placed);
   }
 };
 
@@ -266,5 +296,8 @@ struct ArgbPlanePlacer {
   void Repeat(PROCtag* hProc, std::uint32_t n) {
     const auto v = static_cast<std::uint8_t>(GetByte(hProc));
     PlaceEach(n, [v](std::uint32_t) { return v; });
+  }
+  void CompleteWithZeros() {
+    if (plane < 4) PlaceEach((4 - plane) * planeWidth - x, [](std::uint32_t) { return std::uint8_t{0}; });
   }
 };

@@ -26,6 +26,7 @@ void SendPalette(PROCtag* hProc) {
 }  // namespace
 
 VW_ENTRY std::int16_t VW_CALL VwStreamSection(void* hFile, PROCtag* hProc) {
+  if (!StreamIsOpen(hProc)) return -1;
   view_pict_data& d = hProc->VwData;
   d.hFile = hFile;
   SORTNS& so = hProc->SoRtns;

@@ -71,8 +71,10 @@ TEST(BlockRead, PassesTheCountThroughClampedToWhatWasWanted) {
       {"nothing left", 0, true, 0, 8192, 0, 0},
       {"nothing wanted", 0, true, 0, 0, 0, 0},
       {"whole 16-bit count, not sign-extended", 0, true, 0xFFFF, 0xFFFF, 0, 0xFFFF},
-      {"host reports more than wanted", 0, true, 9000, 8192, 0, 8192},
-      {"host reports past 16 bits", 0, true, 0x10005, 100, 0, 100},
+      // A count beyond the ask is a host fault, reported like an error code.
+      {"host reports more than wanted", 0, true, 9000, 8192, -1, 8192},
+      {"host reports past 16 bits", 0, true, 0x10005, 100, -1, 100},
+      {"failure with the count all ones", 1, true, 0xFFFFFFFF, 8192, -1, 8192},
       {"failure with bytes read", 1, true, 30, 8192, -1, 30},
       {"failure with nothing read", 1, true, 0, 8192, -1, 0},
       {"failure leaving the count unset", 5, false, 0, 8192, -1, 0},

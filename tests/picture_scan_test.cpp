@@ -21,10 +21,10 @@ PictureScan Scan(Bytes bytes, std::int16_t fileId = kFileIdPict2) {
   return s;
 }
 
-PictureBuilder::PixMap Indexed(std::uint16_t rowBytes, std::int16_t rows) {
+PictureBuilder::PixMap Indexed(std::uint16_t rowBytes, std::int16_t rows, std::int16_t top = 0) {
   PictureBuilder::PixMap pm;
   pm.rowBytes = rowBytes;
-  pm.bounds = {0, 0, rows, static_cast<std::int16_t>(rowBytes)};
+  pm.bounds = {top, 0, static_cast<std::int16_t>(top + rows), static_cast<std::int16_t>(rowBytes)};
   pm.colors = {{0, 0, 0, 0}, {1, 0xFFFF, 0xFFFF, 0xFFFF}};
   return pm;
 }
@@ -50,20 +50,34 @@ TEST(PictureScan, CountsWhatThePictureHoldsAndTellsBandsFromFurtherBitmaps) {
          return b.EndPic().Take();
        }(),
        1, 1, 0, 4, 4, 0, 0, 0, 0, false, ScanEnd::kEndOpcode},
-      {"three bands of one image, then a further bitmap",
+      {"three bands of one image, each under the last, then a further bitmap",
        [] {
          PictureBuilder b(2);
          b.Start({0, 0, 6, 20});
          for (int band = 0; band < 3; ++band) {
-           b.IndexedPixMapRecord(0x98, Indexed(20, 2));
+           b.IndexedPixMapRecord(0x98, Indexed(20, 2, static_cast<std::int16_t>(2 * band)));
            PackedRows(&b, 20, 2);
            b.Op(0xA1).Word(7).Word(2).Raw({0, 0});  // LongComment between the bands
          }
-         b.IndexedPixMapRecord(0x98, Indexed(20, 2));
+         b.IndexedPixMapRecord(0x98, Indexed(20, 2));  // back at the top: another picture
          PackedRows(&b, 20, 2);
          return b.EndPic().Take();
        }(),
        4, 3, 1, 6, 6, 0, 0, 3, 0, false, ScanEnd::kEndOpcode},
+      {"a band of another pixel size ends the image",
+       [] {
+         PictureBuilder b(2);
+         b.Start({0, 0, 4, 20});
+         b.IndexedPixMapRecord(0x98, Indexed(20, 2));
+         PackedRows(&b, 20, 2);
+         PictureBuilder::PixMap four = Indexed(20, 2, 2);
+         four.pixelSize = 4;
+         four.cmpSize = 4;
+         b.IndexedPixMapRecord(0x98, four);
+         PackedRows(&b, 20, 2);
+         return b.EndPic().Take();
+       }(),
+       2, 1, 1, 2, 2, 0, 0, 0, 0, false, ScanEnd::kEndOpcode},
       {"unpacked BitsRect rows, drawing and text after",
        [] {
          PictureBuilder b(2);
@@ -101,7 +115,7 @@ TEST(PictureScan, CountsWhatThePictureHoldsAndTellsBandsFromFurtherBitmaps) {
          return b.Take();
        }(),
        1, 1, 0, 1, 3, 0, 0, 0, 0, true, ScanEnd::kEndOfData},
-      {"a frame taller than its one band: rows blank, but no data missing",
+      {"a frame taller than its one band: the image is the band",
        [] {
          PictureBuilder b(2);
          b.Start({0, 0, 5, 20});
@@ -109,7 +123,7 @@ TEST(PictureScan, CountsWhatThePictureHoldsAndTellsBandsFromFurtherBitmaps) {
          PackedRows(&b, 20, 2);
          return b.EndPic().Take();
        }(),
-       1, 1, 0, 2, 5, 0, 0, 0, 0, false, ScanEnd::kEndOpcode},
+       1, 1, 0, 2, 2, 0, 0, 0, 0, false, ScanEnd::kEndOpcode},
       {"a row count no row of its width has",
        [] {
          PictureBuilder b(2);

@@ -32,8 +32,10 @@ const char kUsage[] =
     "  -f, --format=FMT       png, ppm, pgm, pbm or pnm (default: by OUTPUT's\n"
     "                         extension, else png)\n"
     "  -1 ... -9              PNG compression level, 1 fastest, 9 smallest\n"
+    "                         (default 6)\n"
     "      --fast, --best     the same as -1 and -9\n"
-    "      --threads=N        compress PNG on N threads (0: one per processor)\n"
+    "      --threads=N        compress PNG on N threads (default: one per core,\n"
+    "                         at most 16)\n"
     "\n"
     "Input:\n"
     "  -t, --type=TYPE        file type: v1 or 1510 (version 1 with file header),\n"
@@ -129,7 +131,7 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
       case kFast: cl->conversion.encoder.level = 1; break;
       case kBest: cl->conversion.encoder.level = 9; break;
       case kThreads:
-        if (!ParseNumber(optarg, 0, 1024, &n)) return "--threads takes a count from 0 to 1024";
+        if (!ParseNumber(optarg, 1, 1024, &n)) return "--threads takes a count from 1 to 1024";
         cl->conversion.encoder.threads = static_cast<unsigned>(n);
         break;
       case kList: cl->list = true; break;

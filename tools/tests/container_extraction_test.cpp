@@ -21,14 +21,15 @@ namespace {
 const std::vector<pictest::ColorEntry> kPalette = {
     {0, 0xFFFF, 0x0000, 0x0000}, {1, 0x0000, 0xFF00, 0x0000}, {2, 0x0000, 0x0000, 0xFFFF}, {3, 0x8000, 0x4000, 0x2000}};
 
-// 8-bit indexed, 5 rows of 22 pixels, index (x / 3 + y) mod 4. A byte past
+// 8-bit indexed, 5 rows of 21 pixels, index (x / 3 + y) mod 4. A byte past
 // the end opcode makes the size odd, which the decompressors treat apart.
 Bytes IndexedPicture(bool fileHeader) {
   pictest::PictureBuilder b(2);
-  b.Start({0, 0, 5, 22}, fileHeader);
+  b.Start({0, 0, 5, 21}, fileHeader);
   pictest::PictureBuilder::PixMap pm;
   pm.rowBytes = 22;
   pm.bounds = {0, 0, 5, 22};
+  pm.srcRect = {0, 0, 5, 21};  // the last stored column is row padding
   pm.colors = kPalette;
   b.IndexedPixMapRecord(0x98, pm);
   for (int y = 0; y < 5; ++y) {
@@ -43,10 +44,10 @@ Bytes IndexedPicture(bool fileHeader) {
 
 RgbImage IndexedPixels() {
   RgbImage im;
-  im.width = 22;
+  im.width = 21;
   im.height = 5;
   for (int y = 0; y < 5; ++y) {
-    for (int x = 0; x < 22; ++x) {
+    for (int x = 0; x < 21; ++x) {
       const auto& c = kPalette[(x / 3 + y) % 4];
       im.rgb.insert(im.rgb.end(), {static_cast<std::uint8_t>(c.red >> 8), static_cast<std::uint8_t>(c.green >> 8),
                                    static_cast<std::uint8_t>(c.blue >> 8)});

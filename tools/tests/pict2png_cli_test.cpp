@@ -70,6 +70,41 @@ TEST(Pict2PngTest, ForcedTypeOverridesDetection) {
   EXPECT_EQ(right.status, 0) << right.err;
 }
 
+// Stored rows wider than the picture (srcRect narrower than the bounds):
+// the padding columns are not part of the image.
+TEST(Pict2PngTest, RowPaddingIsNotPartOfTheImage) {
+  PictureBuilder b(2);
+  b.Start({0, 0, 3, 10});
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 12;
+  pm.bounds = {0, 0, 3, 12};
+  pm.srcRect = {0, 0, 3, 10};  // two padding columns
+  pm.colors = kPalette;
+  b.IndexedPixMapRecord(0x98, pm);
+  for (int y = 0; y < 3; ++y) {
+    Bytes row;
+    for (int x = 0; x < 12; ++x) row.push_back(static_cast<std::uint8_t>((x + 3 * y) % 4));
+    b.PackedRow(12, pictest::PackBits(row));
+  }
+  ScratchDir dir;
+  Save(dir.Path("in.pict"), b.EndPic().Take());
+  const RunResult r = Pict2Png({dir.Path("in.pict"), dir.Path("out.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RgbImage got;
+  PngHeader header;
+  ASSERT_TRUE(ReadPng(dir.Path("out.png"), &got, &header));
+  EXPECT_EQ(header.colourType, 3);  // palette
+  EXPECT_EQ(header.bitDepth, 8);
+  RgbImage want = IndexedPixels();
+  RgbImage cut;
+  cut.width = 10;
+  cut.height = 3;
+  for (std::uint32_t y = 0; y < 3; ++y) {
+    cut.rgb.insert(cut.rgb.end(), want.rgb.begin() + y * 36, want.rgb.begin() + y * 36 + 30);
+  }
+  EXPECT_EQ(FirstDifference(got, cut), "");
+}
+
 TEST(Pict2PngTest, OneBitPicturesBecomeOneBitGreyPngsWithSetBitsBlack) {
   ScratchDir dir;
   Save(dir.Path("in.pict"), BitmapPicture(true));
@@ -243,7 +278,7 @@ TEST(Pict2PngTest, EachFailureHasItsStatusAndMessageAndLeavesNoOutput) {
       {{dir.Path("good.pict"), "--output"}, 2, "--output needs a value"},
       {{"--type", "1234", dir.Path("good.pict")}, 2, "--type takes v1 (1510), v2 (1506) or bare (5004)"},
       {{"--pause-every", "0", dir.Path("good.pict")}, 2, "--pause-every takes a count of lines from 1"},
-      {{"--threads", "many", dir.Path("good.pict")}, 2, "--threads takes a count from 0 to 1024"},
+      {{"--threads", "many", dir.Path("good.pict")}, 2, "--threads takes a count from 1 to 1024"},
       {{"--id", "x", dir.Path("good.pict")}, 2, "--id takes a resource id"},
       {{"--json", dir.Path("good.pict")}, 2, "--json goes with --info"},
       {{"-o", dir.Path("x.png"), dir.Path("good.pict"), dir.Path("rich.pict")}, 2, "--output takes exactly one input"},

@@ -339,7 +339,8 @@ TEST(Pict2PngContainersTest, IdInfoAndContainersWithoutPictures) {
 }
 
 // Every real picture converts, or is refused with its specific cause; the
-// pictures with QuickTime data or text beside their bitmap say so.
+// pictures with QuickTime data, drawing, text or further bitmaps beside their
+// bitmap say so, and no other picture warns.
 TEST(Pict2PngCorpusTest, EveryRealPictureConvertsOrIsRefusedWithItsCause) {
   if (!HaveCorpus()) GTEST_SKIP() << "no shared corpus";
   std::ifstream tsv(Corpus("SOURCES.tsv"));
@@ -353,11 +354,13 @@ TEST(Pict2PngCorpusTest, EveryRealPictureConvertsOrIsRefusedWithItsCause) {
   }
   const auto column = std::find(header.begin(), header.end(), "first_bitmap") - header.begin();
   ASSERT_LT(static_cast<std::size_t>(column), header.size());
-  const std::map<std::string, std::string> kWarnings = {
+  const std::multimap<std::string, std::string> kWarnings = {
       {"tm_J19.pict", "warning: a QuickTime image: only its fallback bitmap was delivered"},
       {"qdv_PhotoShop3Gradient.pict", "warning: a QuickTime image: only its fallback bitmap was delivered"},
       {"tm_demo.pict", "warning: also holds 93 drawing commands and 8 text opcodes, not rendered"},
-      {"tm_P564B1400.pict", "warning: holds 3 further bitmaps beyond the delivered image"},
+      {"tm_J19.pict", "warning: holds 2 further bitmaps beyond the delivered image"},
+      {"qdv_LogoTigresVolants.pict", "warning: also holds 8485 drawing commands and 1 text opcode, not rendered"},
+      {"qdv_rotated.pict", "warning: also holds 22 drawing commands and 1 text opcode, not rendered"},
   };
   const std::map<std::string, std::string> kCauses = {
       {"tm_4.pict", "holds only drawing commands (130 drawing opcodes, 0 text opcodes)"},
@@ -384,9 +387,10 @@ TEST(Pict2PngCorpusTest, EveryRealPictureConvertsOrIsRefusedWithItsCause) {
       PngHeader png;
       EXPECT_TRUE(ReadPng(out.Path("out.png"), &got, &png));
       EXPECT_GT(got.width * got.height, 0u);
-      const auto w = kWarnings.find(cols[0]);
-      if (w != kWarnings.end()) {
-        EXPECT_NE(r.err.find(w->second), std::string::npos) << r.err;
+      const auto [from, to] = kWarnings.equal_range(cols[0]);
+      for (auto w = from; w != to; ++w) EXPECT_NE(r.err.find(w->second), std::string::npos) << r.err;
+      if (from == to) {
+        EXPECT_EQ(r.err.find("warning:"), std::string::npos) << "a warning no picture of this kind gives: " << r.err;
       }
     } else {
       ++without;

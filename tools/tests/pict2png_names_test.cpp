@@ -38,7 +38,7 @@ TEST(Pict2PngNamesTest, OutputsGoWhereTheCommandLineSays) {
       {"-- ends the options", {"-d", "@/d", "--", "@/-dash.pict"}, {"-dash.pict", "d", "in.pict"}, "d/-dash.png"},
       {"an existing file as second name is an input", {"@/in.pict", "@/other.dat"}, {"in.pict", "in.png", "other.dat", "other.png"}, "other.png"},
       {"the encoder levels and threads", {"-9", "--threads", "2", "@/in.pict", "@/o.png"}, {"in.pict", "o.png"}, "o.png"},
-      {"--fast", {"--fast", "--threads=0", "@/in.pict", "@/o.png"}, {"in.pict", "o.png"}, "o.png"},
+      {"--fast", {"--fast", "--threads=1", "@/in.pict", "@/o.png"}, {"in.pict", "o.png"}, "o.png"},
       {"--type by name", {"--type=v2", "@/in.pict", "@/o.png"}, {"in.pict", "o.png"}, "o.png"},
   };
   for (const auto& k : kCases) {
