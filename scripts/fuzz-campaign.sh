@@ -10,14 +10,19 @@ build=${BUILD_DIR:-build-fuzz}
 hours=${FUZZ_HOURS:-4}
 jobs=${FUZZ_JOBS:-$(nproc)}
 keep=${FUZZ_CORPUS:-$build/campaign-corpus}
-corpus=${CORPUS_DIR:-../shared/corpus}/real
+corpus=${PICTFILTER_CORPUS_DIR:-${CORPUS_DIR:-../shared/corpus}}/real
+if [ ! -f "$corpus/SOURCES.tsv" ]; then
+  echo "fuzz-campaign: corpus not found at $corpus (set PICTFILTER_CORPUS_DIR); seeds from the builder only"
+  corpus=""
+fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPICTFILTER_BUILD_FUZZERS=ON -DPICTFILTER_BUILD_TESTS=OFF -DPICTFILTER_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target pict_fuzzer pict_make_seeds
 
 rm -rf "$build/fuzz-seeds"
-"$build/fuzz/pict_make_seeds" "$build/fuzz-seeds" "$corpus" 131072
+# shellcheck disable=SC2086
+"$build/fuzz/pict_make_seeds" "$build/fuzz-seeds" ${corpus:+"$corpus" 131072}
 mkdir -p "$keep" "$build/campaign-findings"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"

@@ -198,6 +198,7 @@ std::array<std::uint8_t, 3> PixelOf(const Delivered& d, const Bytes& line, std::
 class CorpusPixels : public ::testing::TestWithParam<CorpusPicture> {};
 
 TEST_P(CorpusPixels, AgreeWithImageMagick) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
   ASSERT_EQ(access(kConvert, X_OK), 0) << kConvert
                                        << " is missing: install ImageMagick 6 (scripts/install-deps.sh) to run the "
                                           "pixel comparison";
@@ -229,7 +230,7 @@ TEST_P(CorpusPixels, AgreeWithImageMagick) {
   EXPECT_TRUE(same) << p.file;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CorpusPixels, ::testing::ValuesIn(RealCorpusPicturesWithBitmaps()),
+INSTANTIATE_TEST_SUITE_P(Files, CorpusPixels, ::testing::ValuesIn(OrStandIn(RealCorpusPicturesWithBitmaps())),
                          [](const ::testing::TestParamInfo<CorpusPicture>& info) {
                            return CorpusTestName(info.param.file);
                          });
