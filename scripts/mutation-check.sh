@@ -19,7 +19,7 @@ targets="--target pictfilter pictfilter_tests pict2png pict2png_tests"
 # shellcheck disable=SC2086
 cmake --build "$build" -j"$jobs" $targets >/dev/null
 
-work="$build/mutation"
+work="$(cd "$build" && pwd)/mutation"
 rm -rf "$work"
 mkdir -p "$work"
 current=""  # the file under mutation, while it is mutated
@@ -34,27 +34,53 @@ trap restore EXIT
 trap 'restore; exit 130' INT TERM HUP
 
 # Both programs in $jobs shards each, in parallel; fails when any shard fails.
-# $1: the GoogleTest filter; $2: extra flags.
+# $1: the GoogleTest filter; $2: "stop" to end the other shards at the first
+# failure (a mutation that hangs one shard then costs no more time).
 run_suite() {
-  pids=""
+  rm -f "$work"/*.rc "$work"/*.pid
+  shards=""
   for program in tests/pictfilter_tests tools/tests/pict2png_tests; do
     i=0
     while [ "$i" -lt "$jobs" ]; do
-      log="$work/$(basename "$program").$i.log"
-      (cd "$(dirname "$build/$program")" &&
-        GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$i timeout 600 "./$(basename "$program")" \
-          --gtest_filter="$1" --gtest_brief=1 $2) >"$log" 2>&1 &
-      pids="$pids $!"
+      shard="$work/$(basename "$program").$i"
+      (
+        cd "$(dirname "$build/$program")" || exit 1
+        GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$i timeout 120 "./$(basename "$program")" \
+          --gtest_filter="$1" --gtest_brief=1 ${2:+--gtest_fail_fast} &
+        echo $! >"$shard.pid"
+        rc=0
+        wait $! || rc=$?
+        echo "$rc" >"$shard.rc"
+      ) >"$shard.log" 2>&1 &
+      shards="$shards $shard"
       i=$((i + 1))
     done
   done
   status=0
-  for pid in $pids; do wait "$pid" || status=1; done
+  left=$shards
+  while [ -n "$left" ]; do
+    sleep 1
+    still=""
+    for shard in $left; do
+      if [ -f "$shard.rc" ]; then
+        [ "$(cat "$shard.rc")" = 0 ] || status=1
+      else
+        still="$still $shard"
+      fi
+    done
+    left=$still
+    if [ "$status" -ne 0 ] && [ -n "${2:-}" ]; then
+      for shard in $left; do
+        [ -f "$shard.pid" ] && kill "$(cat "$shard.pid")" 2>/dev/null || true
+      done
+    fi
+  done
+  wait
   return "$status"
 }
 
 echo "mutation-check: baseline run"
-if run_suite '*' ''; then
+if run_suite '*' ""; then
   filter='*'
 else
   # Tests that fail unmutated say nothing about a mutation.
@@ -83,7 +109,7 @@ while IFS="$tab" read -r file text replacement rule <&3; do
   # shellcheck disable=SC2086
   if ! cmake --build "$build" -j"$jobs" $targets >"$work/build.log" 2>&1; then
     verdict="killed (build)"
-  elif run_suite "$filter" --gtest_fail_fast; then
+  elif run_suite "$filter" stop; then
     verdict="SURVIVED"
   else
     verdict="killed"

@@ -34,6 +34,24 @@ TEST(BitMapBands, AVersion2BitMapContinuesIntoFurtherBands) {
   }
 }
 
+// In a version 1 picture every record is a BitMap: a further band whose
+// rowBytes has bit 15 set still has no PixMap fields.
+TEST(BitMapBands, AVersion1FurtherBandIsABitMapWhateverBit15Says) {
+  const std::vector<Bytes> rows = PatternRows(4, 10, 6);
+  PictureBuilder b(1);
+  b.Start({0, 0, 4, 80});
+  b.BitMapRecord(0x98, 10, {0, 0, 2, 80});
+  b.PackedRow(10, PackBits(rows[0])).PackedRow(10, PackBits(rows[1]));
+  b.Op(0x98).Word(0x8000 | 10).RectField({2, 0, 4, 80}).RectField({2, 0, 4, 80}).RectField({2, 0, 4, 80}).Word(0);
+  b.PackedRow(10, PackBits(rows[2])).PackedRow(10, PackBits(rows[3]));
+  b.EndPic();
+  TestHost host(b.Take());
+  const TestHost::Result r = host.DecodeAll(1510);
+  ASSERT_EQ(r.open, 0);
+  EXPECT_EQ(r.lines, rows);
+  EXPECT_EQ(host.data().PictSave.fPrematureEndulation, 0);
+}
+
 // Version 1 completes a short row with zeros up to its last byte, also when
 // only that byte is missing; the row before it shows through otherwise.
 TEST(BitMapBands, AVersion1RowOneByteShortEndsInAZero) {

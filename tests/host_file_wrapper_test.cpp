@@ -72,6 +72,7 @@ TEST(BlockRead, PassesTheCountThroughClampedToWhatWasWanted) {
       {"nothing wanted", 0, true, 0, 0, 0, 0},
       {"whole 16-bit count, not sign-extended", 0, true, 0xFFFF, 0xFFFF, 0, 0xFFFF},
       {"host reports more than wanted", 0, true, 9000, 8192, 0, 8192},
+      {"host reports one byte more than wanted", 0, true, 101, 100, 0, 100},
       {"host reports past 16 bits", 0, true, 0x10005, 100, 0, 100},
       {"failure with bytes read", 1, true, 30, 8192, -1, 30},
       {"failure with nothing read", 1, true, 0, 8192, -1, 0},
