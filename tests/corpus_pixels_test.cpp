@@ -353,6 +353,10 @@ struct Structure {
             first.left == l && first.bottom == b && first.right == r;
   }
   if (!found) return ::testing::AssertionFailure() << "no record " << p.firstBitmap;
+  // What this reading covers: 1-bit BitMaps and 32-bit planes of three or four components.
+  if (!(first.pixelSize == 1 || (first.pixelSize == 32 && first.packType == 4 && (first.cmpCount == 3 || first.cmpCount == 4)))) {
+    return ::testing::AssertionFailure() << "no structure reading for " << p.firstBitmap;
+  }
   const std::size_t stored = first.RowBytes() * 8u / (first.pixelSize == 32 ? 32u : 1u);
   const int srcWidth = first.srcRight - first.left;
   out->width = srcWidth >= 1 && static_cast<std::size_t>(srcWidth) <= stored ? static_cast<std::size_t>(srcWidth) : stored;
