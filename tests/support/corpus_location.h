@@ -27,7 +27,7 @@ inline std::string CorpusMissingMessage() {
 }  // namespace pictest
 
 // Skips the running test, with the one message, when the corpus is absent.
-#define PICTEST_SKIP_WITHOUT_CORPUS()                                          \
-  do {                                                                         \
+#define PICTEST_SKIP_WITHOUT_CORPUS()                                                      \
+  do {                                                                                     \
     if (!::pictest::CorpusAvailable()) GTEST_SKIP() << ::pictest::CorpusMissingMessage(); \
   } while (0)
