@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus_location.h"
 #include "support/picture_builder.h"
 #include "test_images.h"
 #include "tool_runner.h"
@@ -125,7 +126,15 @@ Bytes EmptyPicture() {
   return b.EndPic().Take();
 }
 
-std::string Corpus(const std::string& name) { return std::string(PICTFILTER_CORPUS_DIR) + "/real/" + name; }
+std::string Corpus(const std::string& name) { return pictest::CorpusLocation() + "/real/" + name; }
+
+// A picture that draws a rectangle and holds no bitmap.
+Bytes VectorPicture() {
+  PictureBuilder b(2);
+  b.Start({0, 0, 20, 20});
+  b.Op(0x0031).RectField({2, 2, 18, 18});  // paintRect
+  return b.EndPic().Take();
+}
 
 TEST(Pict2PngTest, DetectsTheFileTypeAndDecodesEachLayout) {
   const struct {
@@ -243,7 +252,8 @@ TEST(Pict2PngTest, MemoryStaysInProportionToOneRow) {
   for (int y = 0; y < kHeight; ++y) b.PackedRow(kWidth, pictest::PackBits(Bytes(kWidth, static_cast<std::uint8_t>(y % 4))));
   ScratchDir dir;
   Save(dir.Path("big.pict"), b.EndPic().Take());
-  const RunResult small = Pict2Png({Corpus("tm_mire16.pict"), dir.Path("small.png")});
+  Save(dir.Path("small.pict"), IndexedPicture(true, false));
+  const RunResult small = Pict2Png({dir.Path("small.pict"), dir.Path("small.png")});
   ASSERT_EQ(small.status, 0) << small.err;
   for (const char* output : {"big.png", "big.ppm"}) {
     const RunResult r = Pict2Png({dir.Path("big.pict"), dir.Path(output)});
@@ -272,6 +282,7 @@ TEST(Pict2PngTest, InfoReportsWhatTheFilterSentAndWritesNothing) {
 // pict2png itself checks that the line after the restore is the one it read
 // ahead, and the image must be the same as without pauses.
 TEST(Pict2PngTest, PausingAndResumingChangesNothing) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
   for (const char* name : {"tm_1.pict", "tm_P564B1400.pict", "tm_food.pct", "qdv_DiskMode_SCSI.PICT", "tm_mire16.pict"}) {
     SCOPED_TRACE(name);
     const RunResult plain = Pict2Png({Corpus(name), "-"});
@@ -290,6 +301,7 @@ TEST(Pict2PngTest, PausingAndResumingChangesNothing) {
 }
 
 TEST(Pict2PngTest, StandardOutputTakesAnyFormat) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
   const RunResult png = Pict2Png({"--format", "png", Corpus("tm_VENUS.PCT"), "-"});
   ASSERT_EQ(png.status, 0) << png.err;
   EXPECT_EQ(png.out.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
@@ -308,6 +320,7 @@ TEST(Pict2PngTest, EachFailureHasItsStatusAndMessageAndLeavesNoOutput) {
   Save(dir.Path("corrupt.pict"), CorruptPicture());
   Save(dir.Path("empty.pict"), EmptyPicture());
   Save(dir.Path("good.pict"), IndexedPicture(true, false));
+  Save(dir.Path("vector.pict"), VectorPicture());
   const struct {
     std::vector<std::string> args;
     int status;
@@ -321,7 +334,7 @@ TEST(Pict2PngTest, EachFailureHasItsStatusAndMessageAndLeavesNoOutput) {
       {{dir.Path("missing.pict"), dir.Path("out.png")}, 5, "cannot read: No such file or directory"},
       {{dir.dir(), dir.Path("out.png")}, 5, "cannot read: Is a directory"},
       {{dir.Path("good.pict"), dir.Path("no/such/dir/out.png")}, 5, "cannot write"},
-      {{Corpus("tm_4.pict"), dir.Path("out.png")}, 3, "no bitmap the filter can deliver (result -7)"},
+      {{dir.Path("vector.pict"), dir.Path("out.png")}, 3, "no bitmap the filter can deliver (result -7)"},
       {{dir.Path("corrupt.pict"), dir.Path("out.png")}, 4, "corrupt bitmap data after line 1 (result -1)"},
       {{"--pause-every", "1", dir.Path("corrupt.pict"), dir.Path("out.ppm")}, 4, "corrupt bitmap data"},
       {{dir.Path("empty.pict"), dir.Path("out.png")}, 3, "the bitmap is empty (12 x 0), nothing to write"},
@@ -334,7 +347,7 @@ TEST(Pict2PngTest, EachFailureHasItsStatusAndMessageAndLeavesNoOutput) {
     EXPECT_EQ(r.status, k.status);
     EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line on standard error";
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"corrupt.pict", "empty.pict", "good.pict"}));
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"corrupt.pict", "empty.pict", "good.pict", "vector.pict"}));
   }
   const RunResult lib = RunProgram({PICT2PNG_PATH, "--library", dir.Path("nothing.so"), dir.Path("good.pict")});
   EXPECT_EQ(lib.status, 7) << lib.err;
@@ -348,14 +361,15 @@ TEST(Pict2PngTest, SeveralInputsGoOnPastBadOnesAndEndWithTheWorstStatus) {
   Save(dir.Path("a.pict"), IndexedPicture(true, false));
   Save(dir.Path("b.pict"), BitmapPicture(true));
   Save(dir.Path("corrupt.pict"), CorruptPicture());
-  const RunResult r = Pict2Png({"-d", out.dir(), dir.Path("a.pict"), Corpus("tm_4.pict"), dir.Path("corrupt.pict"),
+  Save(dir.Path("vector.pict"), VectorPicture());
+  const RunResult r = Pict2Png({"-d", out.dir(), dir.Path("a.pict"), dir.Path("vector.pict"), dir.Path("corrupt.pict"),
                                 dir.Path("b.pict")});
   EXPECT_EQ(r.status, 4);  // corrupt (4) is worse than no bitmap (3)
   EXPECT_EQ(out.Files(), (std::vector<std::string>{"a.png", "b.png"}));
-  EXPECT_NE(r.err.find("tm_4.pict: no bitmap"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vector.pict: no bitmap"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("corrupt.pict: corrupt"), std::string::npos) << r.err;
 
-  const RunResult withMissing = Pict2Png({"-d", out.dir(), dir.Path("a.pict"), dir.Path("missing.pict"), Corpus("tm_4.pict")});
+  const RunResult withMissing = Pict2Png({"-d", out.dir(), dir.Path("a.pict"), dir.Path("missing.pict"), dir.Path("vector.pict")});
   EXPECT_EQ(withMissing.status, 5);
 }
 
@@ -376,6 +390,7 @@ TEST(Pict2PngTest, CleanUnderValgrindOnEveryPath) {
 #if defined(PICT2PNG_SANITIZED_BUILD)
   GTEST_SKIP() << "valgrind does not run sanitized programs";
 #endif
+  PICTEST_SKIP_WITHOUT_CORPUS();
   ScratchDir dir;
   ScratchDir out;
   Save(dir.Path("corrupt.pict"), CorruptPicture());
@@ -399,6 +414,7 @@ TEST(Pict2PngTest, CleanUnderValgrindOnEveryPath) {
 
 // Every real picture with a bitmap converts; those without give -7's status.
 TEST(Pict2PngCorpusTest, EveryRealPictureConvertsOrHasNoBitmap) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
   std::ifstream tsv(Corpus("SOURCES.tsv"));
   ASSERT_TRUE(tsv.good());
   std::string line;
