@@ -17,7 +17,11 @@ case "$target" in
   container) keep=${FUZZ_CORPUS:-$build/container-campaign-corpus} ;;
   *) echo "fuzz-campaign: FUZZ_TARGET is pict or container" >&2; exit 2 ;;
 esac
-corpus=${CORPUS_DIR:-../shared/corpus}/real
+corpus=${PICTFILTER_CORPUS_DIR:-${CORPUS_DIR:-../shared/corpus}}/real
+if [ ! -f "$corpus/SOURCES.tsv" ]; then
+  echo "fuzz-campaign: corpus not found at $corpus (set PICTFILTER_CORPUS_DIR); seeds from the builder only"
+  corpus=""
+fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPICTFILTER_BUILD_FUZZERS=ON -DPICTFILTER_BUILD_TESTS=OFF -DPICTFILTER_BUILD_TOOLS=OFF >/dev/null
@@ -25,7 +29,8 @@ cmake --build "$build" -j"$(nproc)" --target pict_fuzzer pict_make_seeds contain
 
 rm -rf "$build/fuzz-seeds"
 if [ "$target" = pict ]; then
-  "$build/fuzz/pict_make_seeds" "$build/fuzz-seeds" "$corpus" 131072
+  # shellcheck disable=SC2086
+  "$build/fuzz/pict_make_seeds" "$build/fuzz-seeds" ${corpus:+"$corpus" 131072}
   fuzzer="$build/fuzz/pict_fuzzer" dict=fuzz/pict.dict
 else
   "$build/fuzz/container_make_seeds" "$build/fuzz-seeds"

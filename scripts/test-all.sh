@@ -4,6 +4,14 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh all
 step() { echo "==> $*"; "$@"; }
+# The shared corpus lies outside the repository; without it the tests that
+# need it report themselves skipped.
+corpus=${PICTFILTER_CORPUS_DIR:-../shared/corpus}
+if [ -f "$corpus/real/SOURCES.tsv" ]; then
+  echo "==> corpus found at $corpus"
+else
+  echo "==> corpus NOT found at $corpus (set PICTFILTER_CORPUS_DIR): the tests that need it are skipped"
+fi
 step scripts/test-linux.sh
 step scripts/test-valgrind.sh
 step scripts/test-bench.sh

@@ -10,7 +10,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh linux fuzz
 build=${BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-120}
-corpus=${CORPUS_DIR:-../shared/corpus}/real
+corpus=${PICTFILTER_CORPUS_DIR:-${CORPUS_DIR:-../shared/corpus}}/real
+if [ ! -f "$corpus/SOURCES.tsv" ]; then
+  echo "test-fuzz: corpus not found at $corpus (set PICTFILTER_CORPUS_DIR); seeds from the builder only"
+  corpus=""
+fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPICTFILTER_BUILD_FUZZERS=ON -DPICTFILTER_BUILD_TESTS=OFF -DPICTFILTER_BUILD_TOOLS=OFF >/dev/null
@@ -40,7 +44,8 @@ if [ -e "$1" ]; then
 fi
 
 rm -rf "$build/fuzz-seeds" "$build/container-seeds"
-"$build/fuzz/pict_make_seeds" "$build/fuzz-seeds" "$corpus" 131072
+# shellcheck disable=SC2086
+"$build/fuzz/pict_make_seeds" "$build/fuzz-seeds" ${corpus:+"$corpus" 131072}
 mkdir -p "$build/fuzz-corpus" "$build/fuzz-findings"
 "$build/fuzz/container_make_seeds" "$build/container-seeds"
 mkdir -p "$build/container-corpus"

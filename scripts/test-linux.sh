@@ -4,6 +4,7 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh linux tools
 build=${BUILD_DIR:-build}
+jobs=${JOBS:-$(nproc)}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs"

@@ -2,6 +2,14 @@
 # the native Linux library, and requires the same line hashes for each.
 #   cmake -DEMULATOR=wine -DHASHER=x.exe -DLIBRARY=x.dll
 #         -DNATIVE_HASHER=x -DNATIVE_LIBRARY=x.so -DPICTURES=dir -P compare_line_hashes.cmake
+if(NOT "$ENV{PICTFILTER_CORPUS_DIR}" STREQUAL "")
+  set(PICTURES "$ENV{PICTFILTER_CORPUS_DIR}/real")
+endif()
+if(NOT EXISTS "${PICTURES}/SOURCES.tsv")
+  # Reported as skipped by the test's SKIP_REGULAR_EXPRESSION.
+  message("corpus not found at ${PICTURES}: set PICTFILTER_CORPUS_DIR to the directory holding real/")
+  return()
+endif()
 file(GLOB pictures LIST_DIRECTORIES false ${PICTURES}/*)
 list(FILTER pictures EXCLUDE REGEX "/SOURCES\\.tsv$")
 list(SORT pictures)

@@ -34,6 +34,7 @@ Delivery Decode(const Bytes& file, std::int16_t fileId, int stopEvery) {
 }
 
 TEST(ConcurrentInstances, EachDeliversWhatItDeliversAlone) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
   struct Job {
     std::string name;
     Bytes file;

@@ -11,6 +11,7 @@ namespace {
 class RealCorpus : public ::testing::TestWithParam<CorpusPicture> {};
 
 TEST_P(RealCorpus, OpensAndDecodesToTheHeadersHeight) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
   const CorpusPicture& e = GetParam();
   Bytes file = ReadFile(CorpusPicturePath(e));
   ASSERT_FALSE(file.empty()) << e.file;
@@ -26,7 +27,7 @@ TEST_P(RealCorpus, OpensAndDecodesToTheHeadersHeight) {
   EXPECT_EQ(r.lines.size(), host.data().HeaderInfo.wImageLength);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RealCorpus, ::testing::ValuesIn(RealCorpusPictures()),
+INSTANTIATE_TEST_SUITE_P(Files, RealCorpus, ::testing::ValuesIn(OrStandIn(RealCorpusPictures())),
                          [](const ::testing::TestParamInfo<CorpusPicture>& info) {
                            return CorpusTestName(info.param.file);
                          });

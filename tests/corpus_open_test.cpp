@@ -184,6 +184,7 @@ CorpusPicture Listed(const std::string& file) {
 class CorpusOpen : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusOpen, HeaderMatchesTheFirstBitmapRecordHoweverTheFileIsFramed) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
   const CorpusPicture pic = Listed(GetParam());
   const Bytes file = ReadFile(CorpusPicturePath(pic));
   ASSERT_GT(file.size(), kHeaderSize + 10) << pic.file;
@@ -238,7 +239,7 @@ TEST_P(CorpusOpen, HeaderMatchesTheFirstBitmapRecordHoweverTheFileIsFramed) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CorpusOpen, ::testing::ValuesIn(CorpusFiles()),
+INSTANTIATE_TEST_SUITE_P(Files, CorpusOpen, ::testing::ValuesIn(OrStandIn(CorpusFiles())),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            return CorpusTestName(info.param);
                          });

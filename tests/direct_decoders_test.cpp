@@ -48,6 +48,29 @@ TEST(SixteenBitPixels, RepeatRunOfOneHundredTwentyEightPixels) {
 
 // packType 2: three bytes per pixel, no count; 300 bytes per row for 100
 // pixels even though rowBytes is 400.
+// An unpacked 16-bit row of an odd byte count: its last byte holds no pixel
+// but is consumed, so the next row starts at its own first pixel.
+TEST(SixteenBitPixels, AnOddUnpackedRowConsumesItsLastByte) {
+  PictureBuilder b(2);
+  b.Start({0, 0, 2, 3});
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 7;  // three pixels and one byte more
+  pm.bounds = {0, 0, 2, 3};
+  pm.packType = 1;
+  pm.pixelType = 16;
+  pm.pixelSize = 16;
+  pm.cmpCount = 3;
+  pm.cmpSize = 5;
+  b.DirectPixMapRecord(0x9A, pm);
+  b.Raw({0x7C, 0x00, 0x03, 0xE0, 0x00, 0x1F, 0xAB});
+  b.Raw({0x00, 0x1F, 0x7C, 0x00, 0x03, 0xE0, 0xCD});
+  b.EndPic();
+  const std::vector<Bytes> lines = DecodeLines(b.Take(), 1506);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], (Bytes{0xF8, 0, 0, 0, 0xF8, 0, 0, 0, 0xF8}));
+  EXPECT_EQ(lines[1], (Bytes{0, 0, 0xF8, 0xF8, 0, 0, 0, 0xF8, 0}));
+}
+
 TEST(ThirtyTwoBitPixels, PackType2ReadsThreeBytesPerPixel) {
   Bytes data;
   for (int y = 0; y < 2; ++y) {

@@ -73,6 +73,7 @@ TEST(FuzzRegressions, AllocationFailuresAtEveryStepLeaveNothing) {
 class FuzzHostCorpus : public ::testing::TestWithParam<CorpusPicture> {};
 
 TEST_P(FuzzHostCorpus, WholePictureRunsClean) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
   const Bytes file = ReadFile(CorpusPicturePath(GetParam()));
   ASSERT_FALSE(file.empty()) << GetParam().file;
   const std::uint8_t fileIdBits = GetParam().fileId == 1510 ? 0 : 1;
@@ -86,7 +87,7 @@ TEST_P(FuzzHostCorpus, WholePictureRunsClean) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FuzzHostCorpus, ::testing::ValuesIn(RealCorpusPictures()),
+INSTANTIATE_TEST_SUITE_P(Files, FuzzHostCorpus, ::testing::ValuesIn(OrStandIn(RealCorpusPictures())),
                          [](const ::testing::TestParamInfo<CorpusPicture>& info) {
                            return CorpusTestName(info.param.file);
                          });

@@ -75,6 +75,7 @@ TEST(BlockRead, PassesTheCountThroughClampedToWhatWasWanted) {
       {"host reports more than wanted", 0, true, 9000, 8192, -1, 8192},
       {"host reports past 16 bits", 0, true, 0x10005, 100, -1, 100},
       {"failure with the count all ones", 1, true, 0xFFFFFFFF, 8192, -1, 8192},
+      {"host reports one byte more than wanted", 0, true, 101, 100, -1, 100},
       {"failure with bytes read", 1, true, 30, 8192, -1, 30},
       {"failure with nothing read", 1, true, 0, 8192, -1, 0},
       {"failure leaving the count unset", 5, false, 0, 8192, -1, 0},

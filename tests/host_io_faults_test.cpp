@@ -43,9 +43,14 @@ view_pict_save OpenAndSaveAfterFirstLine(TestHost& host, std::int16_t fileId) {
   return saved;
 }
 
-std::vector<PictureRef> AllPictures() {
+// Every picture for the read faults (a picture without a bitmap must still
+// refuse the same way); only those with a bitmap for the seek faults, which
+// have nothing to check where no line is delivered.
+std::vector<PictureRef> Pictures(bool withBitmapOnly) {
   std::vector<PictureRef> all;
-  for (const CorpusPicture& p : RealCorpusPictures()) all.push_back({CorpusTestName(p.file), p.file, 0, p.fileId});
+  for (const CorpusPicture& p : RealCorpusPictures()) {
+    if (p.hasBitmap || !withBitmapOnly) all.push_back({CorpusTestName(p.file), p.file, 0, p.fileId});
+  }
   const std::vector<NamedPicture> catalogue = DecoderPictureCatalogue();
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
     all.push_back({catalogue[i].name, "", i, catalogue[i].picture.fileId});
@@ -94,6 +99,7 @@ Picture Load(const PictureRef& r) {
 }
 
 class HostReadFaults : public ::testing::TestWithParam<PictureRef> {};
+class PictureSeekFaults : public ::testing::TestWithParam<PictureRef> {};
 
 TEST_P(HostReadFaults, AFailingOrShortReadAtAnyBlockActsAsTheEndOfTheData) {
   const Picture p = Load(GetParam());
@@ -151,9 +157,11 @@ TEST_P(HostReadFaults, AFailingOrShortReadAtAnyBlockActsAsTheEndOfTheData) {
   }
 }
 
-TEST_P(HostReadFaults, FailingSeeksChangeNothingWhereTheHostWasAlreadyInPlace) {
+TEST_P(PictureSeekFaults, FailingSeeksChangeNothingWhereTheHostWasAlreadyInPlace) {
   const Picture p = Load(GetParam());
   const MappedDecode full = DecodeWithRowEnds(p.bytes, p.fileId);
+  ASSERT_EQ(full.result.open, 0);
+  ASSERT_FALSE(full.result.lines.empty());
   TestHost host(p.bytes);
   host.file().failSeeks = true;
   GuardReads(host.file());
@@ -178,10 +186,11 @@ TEST_P(HostReadFaults, FailingSeeksChangeNothingWhereTheHostWasAlreadyInPlace) {
   }
 }
 
-TEST_P(HostReadFaults, RestoringThroughAFailingSeekStillEndsTheImage) {
+TEST_P(PictureSeekFaults, RestoringThroughAFailingSeekStillEndsTheImage) {
   const Picture p = Load(GetParam());
   const MappedDecode full = DecodeWithRowEnds(p.bytes, p.fileId);
-  if (full.result.open != 0 || full.result.lines.size() < 3) return;
+  ASSERT_EQ(full.result.open, 0);
+  ASSERT_GE(full.result.lines.size(), 3u);
   // Stop after the first line, save, read on to the end, then restore with a
   // host whose seeks all fail and read everything again.
   TestHost host(p.bytes);
@@ -247,7 +256,9 @@ TEST(HostSeekFaults, ASeekThatFindsNoBytesLeavesTheReaderAtTheEndOfTheData) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, HostReadFaults, ::testing::ValuesIn(AllPictures()),
+INSTANTIATE_TEST_SUITE_P(Pictures, HostReadFaults, ::testing::ValuesIn(Pictures(false)),
+                         [](const ::testing::TestParamInfo<PictureRef>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Pictures, PictureSeekFaults, ::testing::ValuesIn(Pictures(true)),
                          [](const ::testing::TestParamInfo<PictureRef>& info) { return info.param.name; });
 
 }  // namespace

@@ -149,6 +149,53 @@ Bytes PaddedRuns(const Bytes& runs, std::size_t count) {
   return out;
 }
 
+// Word counts whose high byte is 1, or 2 and more above 500 bytes, which the
+// writers' one-byte form cannot produce: rows padded with no-op flags to the
+// count, each followed by a row in the width's natural form.
+struct PaddedCountCase {
+  std::uint16_t rowBytes;
+  std::uint16_t count;
+};
+
+void PrintTo(const PaddedCountCase& c, std::ostream* os) { *os << c.rowBytes << " bytes, count " << c.count; }
+
+class PaddedWordCount : public ::testing::TestWithParam<PaddedCountCase> {};
+
+TEST_P(PaddedWordCount, IsReadAsAWord) {
+  const PaddedCountCase& c = GetParam();
+  const Bytes first = RowOf(c.rowBytes, true, 1);
+  const Bytes second = RowOf(c.rowBytes, false, 2);
+  const Bytes runs = PackBits(first);
+  ASSERT_LT(runs.size(), c.count);
+  const CountForm natural = c.rowBytes > 250 ? CountForm::kWord : CountForm::kByte;
+  const Bytes data = Concat({WithCount(PaddedRuns(runs, c.count), CountForm::kWord), WithCount(PackBits(second), natural)});
+  TestHost::Result r = TestHost(EightBitPicture(c.rowBytes, 2, data)).DecodeAll(1506);
+  ASSERT_EQ(r.open, 0);
+  EXPECT_FALSE(r.bailedOut);
+  ASSERT_EQ(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[0], first);
+  EXPECT_EQ(r.lines[1], second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PaddedWordCount,
+                         ::testing::Values(PaddedCountCase{251, 256}, PaddedCountCase{251, 300},
+                                           PaddedCountCase{264, 511}, PaddedCountCase{501, 512},
+                                           PaddedCountCase{600, 700}));
+
+// Up to 500 bytes a first count byte of 2 or more is a one-byte count, even
+// the smallest, 2: one repeat run.
+TEST(RowByteCount, ACountByteOfTwoIsOneByteUpTo500Bytes) {
+  for (const std::uint16_t rowBytes : {251, 500}) {
+    SCOPED_TRACE(rowBytes);
+    const Bytes second = RowOf(rowBytes, false, 2);
+    const Bytes data = Concat({{0x02, 0x81, 0x5A}, WithCount(PackBits(second), CountForm::kWord)});
+    TestHost::Result r = TestHost(EightBitPicture(rowBytes, 2, data)).DecodeAll(1506);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(Prefix(r.lines[0], 128), Bytes(128, 0x5A));
+    EXPECT_EQ(r.lines[1], second);
+  }
+}
+
 struct LimitCase {
   const char* name;
   std::uint16_t pixelSize;  // 8: indexed; 16 or 32: direct

@@ -550,6 +550,7 @@ TEST(OddPositions, ThePadByteBeforeAWordOpcodeIsPassedOverWhateverItHolds) {
 class CutRealPicture : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CutRealPicture, DeliversTheRowsBeforeTheCutAndCompletesTheImage) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
   CorpusPicture pic{};
   for (const CorpusPicture& p : RealCorpusPictures()) {
     if (p.file == GetParam()) pic = p;

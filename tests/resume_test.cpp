@@ -26,6 +26,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ResumeBuilt, ::testing::ValuesIn(DecoderPictureC
 class ResumeCorpus : public ::testing::TestWithParam<CorpusPicture> {};
 
 TEST_P(ResumeCorpus, ResumedReadingMatchesAStraightDecode) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
   const Bytes file = ReadFile(CorpusPicturePath(GetParam()));
   ASSERT_FALSE(file.empty()) << GetParam().file;
   for (const StopPlan& plan : StandardStopPlans()) {
@@ -33,7 +34,7 @@ TEST_P(ResumeCorpus, ResumedReadingMatchesAStraightDecode) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ResumeCorpus, ::testing::ValuesIn(RealCorpusPicturesWithBitmaps()),
+INSTANTIATE_TEST_SUITE_P(Files, ResumeCorpus, ::testing::ValuesIn(OrStandIn(RealCorpusPicturesWithBitmaps())),
                          [](const ::testing::TestParamInfo<CorpusPicture>& info) {
                            return CorpusTestName(info.param.file);
                          });

@@ -33,6 +33,16 @@ std::vector<CorpusPicture> RealCorpusPicturesWithBitmaps() {
   return out;
 }
 
+std::vector<CorpusPicture> OrStandIn(std::vector<CorpusPicture> pictures) {
+  if (pictures.empty() && !CorpusAvailable()) pictures.push_back({"corpus_absent", 1506, false, "none"});
+  return pictures;
+}
+
+std::vector<std::string> OrStandIn(std::vector<std::string> files) {
+  if (files.empty() && !CorpusAvailable()) files.push_back("corpus_absent");
+  return files;
+}
+
 std::string CorpusPicturePath(const CorpusPicture& p) { return CorpusDir() + "/real/" + p.file; }
 
 std::string CorpusTestName(const std::string& file) {

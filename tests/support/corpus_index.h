@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus_location.h"
+
 namespace pictest {
 
 struct CorpusPicture {
@@ -20,6 +22,11 @@ inline void PrintTo(const CorpusPicture& p, std::ostream* os) { *os << p.file; }
 std::vector<CorpusPicture> RealCorpusPictures();
 std::vector<CorpusPicture> RealCorpusPicturesWithBitmaps();
 std::string CorpusPicturePath(const CorpusPicture& p);
+// The pictures for a parameterized suite: without the corpus, one stand-in
+// ("corpus_absent") whose test skips, so that the suite is reported skipped
+// rather than left uninstantiated.
+std::vector<CorpusPicture> OrStandIn(std::vector<CorpusPicture> pictures);
+std::vector<std::string> OrStandIn(std::vector<std::string> files);
 // A test name made of the file name's letters and digits.
 std::string CorpusTestName(const std::string& file);
 

@@ -1,5 +1,7 @@
 #include "support/test_host.h"
 
+#include "support/corpus_location.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -181,6 +183,6 @@ Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string CorpusDir() { return PICTFILTER_CORPUS_DIR; }
+std::string CorpusDir() { return CorpusLocation(); }
 
 }  // namespace pictest

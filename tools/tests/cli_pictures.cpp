@@ -1,5 +1,7 @@
 #include "cli_pictures.h"
 
+#include "support/corpus_location.h"
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -109,7 +111,14 @@ Bytes EmptyPicture() {
   return b.EndPic().Take();
 }
 
-std::string Corpus(const std::string& name) { return std::string(PICTFILTER_CORPUS_DIR) + "/real/" + name; }
+Bytes VectorPicture() {
+  PictureBuilder b(2);
+  b.Start({0, 0, 20, 20});
+  b.Op(0x0031).RectField({2, 2, 18, 18});  // paintRect
+  return b.EndPic().Take();
+}
+
+std::string Corpus(const std::string& name) { return pictest::CorpusLocation() + "/real/" + name; }
 
 }  // namespace p2ptest
 

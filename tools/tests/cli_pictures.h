@@ -36,6 +36,11 @@ Bytes CorruptPicture();
 // A picture whose frame and bitmap have no rows: only the section ends.
 Bytes EmptyPicture();
 
+// A picture that draws a rectangle and holds no bitmap.
+Bytes VectorPicture();
+
+// A file of the shared corpus's real pictures (tests that read one skip
+// without the corpus).
 std::string Corpus(const std::string& name);
 
 }  // namespace p2ptest

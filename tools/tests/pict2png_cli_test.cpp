@@ -15,6 +15,7 @@
 
 #include "cli_pictures.h"
 #include "resource_fork_writer.h"
+#include "support/corpus_location.h"
 #include "support/picture_builder.h"
 #include "test_images.h"
 #include "tool_runner.h"
@@ -164,7 +165,8 @@ TEST(Pict2PngTest, MemoryStaysInProportionToOneRow) {
   for (int y = 0; y < kHeight; ++y) b.PackedRow(kWidth, pictest::PackBits(Bytes(kWidth, static_cast<std::uint8_t>(y % 4))));
   ScratchDir dir;
   Save(dir.Path("big.pict"), b.EndPic().Take());
-  const RunResult small = Pict2Png({Corpus("tm_mire16.pict"), dir.Path("small.png")});
+  Save(dir.Path("small.pict"), IndexedPicture(true, false));
+  const RunResult small = Pict2Png({dir.Path("small.pict"), dir.Path("small.png")});
   ASSERT_EQ(small.status, 0) << small.err;
   for (const char* output : {"big.png", "big.ppm"}) {
     const RunResult r = Pict2Png({dir.Path("big.pict"), dir.Path(output)});
@@ -204,7 +206,8 @@ TEST(Pict2PngTest, InfoDescribesThePictureAndWritesNothing) {
   };
   for (const auto& [name, value] : record) EXPECT_EQ(Field(v.out, name), value) << name;
 
-  const RunResult json = Pict2Png({"--info", "--json", dir.Path("in.pict"), Corpus("tm_4.pict")});
+  Save(dir.Path("vector.pict"), VectorPicture());
+  const RunResult json = Pict2Png({"--info", "--json", dir.Path("in.pict"), dir.Path("vector.pict")});
   EXPECT_EQ(json.status, 3);
   EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 2) << json.out;  // one object per input
   const std::string first = json.out.substr(0, json.out.find('\n'));
@@ -216,13 +219,14 @@ TEST(Pict2PngTest, InfoDescribesThePictureAndWritesNothing) {
     EXPECT_NE(first.find(part), std::string::npos) << part << " in " << first;
   }
   EXPECT_NE(json.out.find("\"bitmap\":null", first.size()), std::string::npos) << json.out;
-  EXPECT_EQ(dir.Files(), std::vector<std::string>{"in.pict"});
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"in.pict", "vector.pict"}));
 }
 
 // Pausing saves the position, reads a line ahead, restores and goes on;
 // pict2png itself checks that the line after the restore is the one it read
 // ahead, and the image must be the same as without pauses.
 TEST(Pict2PngTest, PausingAndResumingChangesNothing) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
   for (const char* name : {"tm_1.pict", "tm_P564B1400.pict", "tm_food.pct", "qdv_DiskMode_SCSI.PICT", "tm_mire16.pict"}) {
     SCOPED_TRACE(name);
     const RunResult plain = Pict2Png({Corpus(name), "-"});
@@ -241,6 +245,7 @@ TEST(Pict2PngTest, PausingAndResumingChangesNothing) {
 }
 
 TEST(Pict2PngTest, StandardOutputTakesAnyFormat) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
   const RunResult png = Pict2Png({"--format", "png", Corpus("tm_VENUS.PCT"), "-"});
   ASSERT_EQ(png.status, 0) << png.err;
   EXPECT_EQ(png.out.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
@@ -262,6 +267,7 @@ TEST(Pict2PngTest, EachFailureHasItsStatusAndMessageAndLeavesNoOutput) {
   Save(dir.Path("empty.pict"), EmptyPicture());
   Save(dir.Path("good.pict"), IndexedPicture(true, false));
   Save(dir.Path("rich.pict"), RichPicture());
+  Save(dir.Path("vector.pict"), VectorPicture());
   std::filesystem::create_directories(dir.Path("a"));
   std::filesystem::create_directories(dir.Path("b"));
   Save(dir.Path("a/x.pict"), IndexedPicture(true, false));
@@ -296,8 +302,8 @@ TEST(Pict2PngTest, EachFailureHasItsStatusAndMessageAndLeavesNoOutput) {
       {{dir.Path("good.pict"), dir.Path("no/such/dir/out.png")}, 5, "cannot write"},
       // Pictures without a bitmap to give, each with its cause.
       {{}, 3, "standard input: an empty file"},
-      {{Corpus("tm_4.pict"), dir.Path("out.png")}, 3,
-       "tm_4.pict: a PICT picture that holds only drawing commands (130 drawing opcodes, 0 text opcodes): vector "
+      {{dir.Path("vector.pict"), dir.Path("out.png")}, 3,
+       "vector.pict: a PICT picture that holds only drawing commands (1 drawing opcode, 0 text opcodes): vector "
        "drawings are not rendered"},
       {{dir.Path("empty.pict"), dir.Path("out.png")}, 3, "the bitmap is empty (12 x 0), nothing to write"},
       // --strict: what would have been written with a warning is not.
@@ -333,7 +339,8 @@ TEST(Pict2PngTest, SeveralInputsGoOnPastBadOnesAndEndWithTheWorstStatus) {
   Save(dir.Path("b.pict"), BitmapPicture(true));
   Save(dir.Path("corrupt.pict"), CorruptPicture());
   Save(dir.Path("rich.pict"), RichPicture());
-  const std::vector<std::string> inputs = {dir.Path("a.pict"), Corpus("tm_4.pict"), dir.Path("corrupt.pict"),
+  Save(dir.Path("vector.pict"), VectorPicture());
+  const std::vector<std::string> inputs = {dir.Path("a.pict"), dir.Path("vector.pict"), dir.Path("corrupt.pict"),
                                            dir.Path("rich.pict"), dir.Path("b.pict")};
   auto with = [&](std::vector<std::string> options) {
     options.insert(options.end(), inputs.begin(), inputs.end());
@@ -344,7 +351,7 @@ TEST(Pict2PngTest, SeveralInputsGoOnPastBadOnesAndEndWithTheWorstStatus) {
   // The corrupt picture keeps its first row; the warning does not stop rich.pict.
   EXPECT_EQ(out.Files(), (std::vector<std::string>{"a.png", "b.png", "corrupt.png", "rich.png"}));
   const std::vector<std::string> lines = {
-      "pict2png: " + Corpus("tm_4.pict") + ": a PICT picture that holds only drawing commands",
+      "pict2png: " + dir.Path("vector.pict") + ": a PICT picture that holds only drawing commands",
       "pict2png: " + dir.Path("corrupt.pict") + ": corrupt bitmap data after row 1 of 4 (result -1): rows 2 to 4 left blank",
       "pict2png: " + dir.Path("rich.pict") + ": warning: also holds 2 drawing commands and 1 text opcode, not rendered",
       "pict2png: " + dir.Path("rich.pict") + ": warning: holds 1 further bitmap beyond the delivered image",
@@ -371,12 +378,13 @@ TEST(Pict2PngTest, SeveralInputsGoOnPastBadOnesAndEndWithTheWorstStatus) {
       << verbose.err;
   EXPECT_NE(verbose.err.find("b.pict: version 1, "), std::string::npos) << verbose.err;
   EXPECT_NE(verbose.err.find("1-bit BitMap 16 x 3, 1 band, filter result 0"), std::string::npos) << verbose.err;
-  EXPECT_NE(verbose.err.find("tm_4.pict: version 2, 3060 bytes, no bitmap, 0 bands, filter result -7\n"),
+  EXPECT_NE(verbose.err.find("vector.pict: version 2, " + std::to_string(VectorPicture().size()) +
+                             " bytes, no bitmap, 0 bands, filter result -7\n"),
             std::string::npos)
       << verbose.err;
   EXPECT_NE(verbose.err.find("corrupt.pict: version 2, "), std::string::npos) << verbose.err;
 
-  const RunResult withMissing = Pict2Png({"-d", out.dir(), dir.Path("a.pict"), dir.Path("missing.pict"), Corpus("tm_4.pict")});
+  const RunResult withMissing = Pict2Png({"-d", out.dir(), dir.Path("a.pict"), dir.Path("missing.pict"), dir.Path("vector.pict")});
   EXPECT_EQ(withMissing.status, 5);
   EXPECT_NE(withMissing.err.find("pict2png: 1 converted, 2 failed, 0 with warnings\n"), std::string::npos) << withMissing.err;
 }
@@ -398,6 +406,7 @@ TEST(Pict2PngTest, CleanUnderValgrindOnEveryPath) {
 #if defined(PICT2PNG_SANITIZED_BUILD)
   GTEST_SKIP() << "valgrind does not run sanitized programs";
 #endif
+  PICTEST_SKIP_WITHOUT_CORPUS();
   ScratchDir dir;
   ScratchDir out;
   Save(dir.Path("corrupt.pict"), CorruptPicture());

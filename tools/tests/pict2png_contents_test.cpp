@@ -14,6 +14,7 @@
 
 #include "cli_pictures.h"
 #include "resource_fork_writer.h"
+#include "support/corpus_location.h"
 #include "support/picture_builder.h"
 #include "tool_runner.h"
 
@@ -21,8 +22,6 @@ namespace p2ptest {
 namespace {
 
 using pictest::PictureBuilder;
-
-bool HaveCorpus() { return std::filesystem::exists(Corpus("SOURCES.tsv")); }
 
 // The PNG's pHYs as pixels per metre, or {0, 0} when it has none.
 std::pair<std::uint32_t, std::uint32_t> Phys(const std::string& png) {
@@ -342,7 +341,7 @@ TEST(Pict2PngContainersTest, IdInfoAndContainersWithoutPictures) {
 // pictures with QuickTime data, drawing, text or further bitmaps beside their
 // bitmap say so, and no other picture warns.
 TEST(Pict2PngCorpusTest, EveryRealPictureConvertsOrIsRefusedWithItsCause) {
-  if (!HaveCorpus()) GTEST_SKIP() << "no shared corpus";
+  PICTEST_SKIP_WITHOUT_CORPUS();
   std::ifstream tsv(Corpus("SOURCES.tsv"));
   std::string line;
   std::getline(tsv, line);

@@ -48,6 +48,9 @@ std::uint8_t Pixel(int x, int y) {
 
 }  // namespace
 
+std::vector<ColorEntry> SamplePalette() { return SunsetPalette(); }
+std::uint8_t SamplePixel(int x, int y) { return Pixel(x, y); }
+
 pictest::Bytes SamplePicture() {
   pictest::PictureBuilder b(2);
   b.Start({0, 0, kSampleHeight, kSampleWidth});

@@ -26,6 +26,19 @@ TEST(SamplePictureTest, CommittedSampleMatchesItsRecipeAndConverts) {
   EXPECT_EQ(header.height, static_cast<std::uint32_t>(kSampleHeight));
   EXPECT_EQ(header.colourType, 3);
   EXPECT_EQ(header.paletteEntries, 256);
+  // Every pixel is its palette entry's colour (8 bits of each 16-bit component).
+  RgbImage want;
+  want.width = kSampleWidth;
+  want.height = kSampleHeight;
+  const std::vector<pictest::ColorEntry> palette = SamplePalette();
+  for (int y = 0; y < kSampleHeight; ++y) {
+    for (int x = 0; x < kSampleWidth; ++x) {
+      const pictest::ColorEntry& c = palette[SamplePixel(x, y)];
+      want.rgb.insert(want.rgb.end(), {static_cast<std::uint8_t>(c.red >> 8), static_cast<std::uint8_t>(c.green >> 8),
+                                       static_cast<std::uint8_t>(c.blue >> 8)});
+    }
+  }
+  EXPECT_EQ(FirstDifference(image, want), "");
 }
 
 }  // namespace
