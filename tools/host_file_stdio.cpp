@@ -78,7 +78,9 @@ bool HostFile::Open(const std::string& path, std::string* why) {
     *why = std::strerror(EISDIR);
     return false;
   }
-  size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
+  // st_size is 32 bits wide on some platforms, 64 on others.
+  const auto bytes = static_cast<std::uint64_t>(st.st_size < 0 ? 0 : st.st_size);
+  size = bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
   return true;
 }
 
