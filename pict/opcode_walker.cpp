@@ -13,6 +13,7 @@ enum class Data : std::uint8_t {
   kText,        // n bytes, a count byte N, N bytes
   kLength16,    // n bytes, a 16-bit length L, L bytes
   kLength32,    // n bytes, a 32-bit length L, L bytes
+  kHighByte,    // twice the opcode's high byte in bytes
   kVersion,     // VersionOp
   kPixPattern,  // BkPixPat, PnPixPat, FillPixPat
   kBitmap,      // stop: return the opcode
@@ -82,10 +83,9 @@ constexpr OpcodeRange kOpcodes[] = {
     {0xD0, 0xFE, Data::kLength32, 0},     // reserved
     {0xFF, 0xFF, Data::kEnd, 2},          // OpEndPic
     // Opcodes above 0xFF, met only in version 2 pictures.
-    {0x0100, 0x01FF, Data::kFixed, 2},
-    {0x0200, 0x0BFF, Data::kFixed, 4},
-    {0x0C00, 0x7EFF, Data::kFixed, 24},   // HeaderOp among them
-    {0x7F00, 0x7FFF, Data::kFixed, 254},
+    // 0x0100-0x7FFF carry two bytes per unit of their high byte: HeaderOp
+    // (0x0C00) 24, 0x7Fxx 254; writers do use the ones in between.
+    {0x0100, 0x7FFF, Data::kHighByte, 0},
     {0x8000, 0x80FF, Data::kFixed, 0},
     {0x8100, 0xFFFF, Data::kLength32, 0},
 };
@@ -195,6 +195,9 @@ std::uint16_t SkipToBitmap(std::uint8_t FirstOp, PROCtag* hProc, const OpcodeVis
       case Data::kLength16:
         SkipBytes(hProc, r.n);
         SkipBytes(hProc, GetInt(hProc));
+        break;
+      case Data::kHighByte:
+        SkipBytes(hProc, static_cast<std::uint16_t>((op >> 8) * 2u));
         break;
       case Data::kLength32:
         SkipBytes(hProc, r.n);

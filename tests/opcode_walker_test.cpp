@@ -111,9 +111,11 @@ TEST(OpcodeWalker, EachOpcodeFamilyConsumesExactlyItsData) {
   add2(0x0100, Filler(2), "0x0100");
   add2(0x01FF, Filler(2), "0x01FF");
   add2(0x0200, Filler(4), "0x0200");
-  add2(0x0BFF, Filler(4), "0x0BFF");
+  add2(0x0305, Filler(6), "0x0305");  // as a real drawing program writes it, 6 bytes
+  add2(0x0BFF, Filler(22), "0x0BFF");
   add2(0x0C00, Filler(24), "HeaderOp");
-  add2(0x7EFF, Filler(24), "0x7EFF");
+  add2(0x1000, Filler(32), "0x1000");
+  add2(0x7EFF, Filler(252), "0x7EFF");
   add2(0x7F00, Filler(254), "0x7F00");
   add2(0x7FFF, Filler(254), "0x7FFF");
   add2(0x8000, {}, "0x8000");
