@@ -10,6 +10,10 @@ install(TARGETS pictfilter EXPORT pictfilterTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/pictfilter/pictfilter.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pictfilter)
+if(WIN32)
+  # Other toolchains make their import library from it (lib /def:).
+  install(FILES ${PROJECT_SOURCE_DIR}/common/pictfilter.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 
 set(PICTFILTER_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/pictfilter)
 install(EXPORT pictfilterTargets NAMESPACE pictfilter:: DESTINATION ${PICTFILTER_CMAKE_DIR})

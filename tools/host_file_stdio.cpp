@@ -2,7 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
+
+#include "file_system.h"
 
 namespace pict2png {
 
@@ -51,17 +52,7 @@ bool HostFile::Open(const std::string& path, std::string* why) {
     *why = std::strerror(errno);
     return false;
   }
-  struct stat st {};
-  if (fstat(fileno(file), &st) != 0) {
-    *why = std::strerror(errno);
-    return false;
-  }
-  if ((st.st_mode & S_IFMT) == S_IFDIR) {
-    *why = std::strerror(EISDIR);
-    return false;
-  }
-  size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
-  return true;
+  return OpenFileSize(file, &size, why);
 }
 
 std::size_t HostFile::ReadAt(std::uint32_t offset, std::uint8_t* buffer, std::size_t n) {

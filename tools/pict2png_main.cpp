@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "file_system.h"
 #include "filter_entries.h"
 #include "picture_conversion.h"
 
@@ -182,6 +183,7 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pict2png::SetBinaryMode(stdin);  // a picture on standard input is bytes, not text
   CommandLine cl;
   const std::string wrong = Parse(argc, argv, &cl);
   if (!wrong.empty()) return Fail(wrong);

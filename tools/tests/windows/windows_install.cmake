@@ -1,0 +1,71 @@
+# Installs the Windows build into PREFIX and uses it as a Windows developer
+# would: the expected files in bin/, lib/ and include/; a C host linked with
+# the import library (through find_package), another linked with an import
+# library made from pictfilter.def alone; and the installed pict2png.exe,
+# which must find the DLL beside itself.
+#   cmake -DEMULATOR=wine -DBUILD_DIR=... -DPREFIX=... -DWORK=... -DCONSUMER_SOURCE=...
+#         -DTOOLCHAIN=... -DC_COMPILER=... -DDLLTOOL=... -DGENERATOR=... -DPICTURE=...
+#         -P windows_install.cmake
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+  string(REPLACE "\r" "" out "${out}")
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+set(WANT "lines=120 width=160 bits=8 palette=256")
+
+file(REMOVE_RECURSE ${PREFIX} ${WORK})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
+foreach(expected bin/pictfilter.dll bin/pict2png.exe lib/libpictfilter.dll.a lib/pictfilter.def
+        include/pictfilter/pictfilter.h lib/cmake/pictfilter/pictfilterConfig.cmake
+        lib/pkgconfig/pictfilter.pc)
+  if(NOT EXISTS ${PREFIX}/${expected})
+    file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
+    message(FATAL_ERROR "${expected} not installed; installed: ${installed}")
+  endif()
+endforeach()
+# Nothing a Windows user cannot use: no static archive, no .so.
+file(GLOB_RECURSE unexpected RELATIVE ${PREFIX} ${PREFIX}/*.so* ${PREFIX}/lib/libpictfilter.a)
+if(unexpected)
+  message(FATAL_ERROR "installed for another platform: ${unexpected}")
+endif()
+
+# A host's programs find the DLL beside themselves.
+function(check_host exe)
+  file(COPY ${PREFIX}/bin/pictfilter.dll DESTINATION ${WORK})
+  run(${EMULATOR} ${exe} ${PICTURE})
+  if(NOT out MATCHES "${WANT}")
+    message(FATAL_ERROR "${exe} printed '${out}', want '${WANT}'")
+  endif()
+endfunction()
+
+# The import library, through the installed CMake package.
+run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${WORK}/cmake -G ${GENERATOR}
+    -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -Dpictfilter_DIR=${PREFIX}/lib/cmake/pictfilter
+    "-DCMAKE_C_FLAGS=-Wall -Wextra -Werror")
+run(${CMAKE_COMMAND} --build ${WORK}/cmake)
+file(COPY ${WORK}/cmake/consumer.exe DESTINATION ${WORK})
+file(RENAME ${WORK}/consumer.exe ${WORK}/consumer_cmake.exe)
+check_host(${WORK}/consumer_cmake.exe)
+
+# An import library made from the .def file alone, as `lib /def:` makes one
+# for other toolchains.
+run(${DLLTOOL} --input-def ${PREFIX}/lib/pictfilter.def --output-lib ${WORK}/from_def.a)
+run(${C_COMPILER} -Wall -Wextra -Werror -static -I${PREFIX}/include ${CONSUMER_SOURCE}/consumer.c
+    ${WORK}/from_def.a -o ${WORK}/consumer_def.exe)
+check_host(${WORK}/consumer_def.exe)
+
+# The installed pict2png.exe, with no --library: only bin/ holds the DLL.
+run(${EMULATOR} ${PREFIX}/bin/pict2png.exe --info ${PICTURE})
+if(NOT out MATCHES "lines delivered: 120")
+  message(FATAL_ERROR "installed pict2png.exe printed '${out}'")
+endif()
+run(${EMULATOR} ${PREFIX}/bin/pict2png.exe -f ppm ${PICTURE} ${WORK}/sunset.ppm)
+file(READ ${WORK}/sunset.ppm head LIMIT 15)
+if(NOT head MATCHES "^P6\n160 120\n255\n")
+  message(FATAL_ERROR "installed pict2png.exe wrote '${head}...'")
+endif()
+message(STATUS "installed Windows package works: ${WANT}")

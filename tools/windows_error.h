@@ -1,0 +1,11 @@
+// Windows error codes in words, for pict2png's messages.
+#pragma once
+
+#include <string>
+
+namespace pict2png {
+
+// The system's text for a GetLastError() code, with the code itself.
+std::string WindowsErrorText(unsigned long code);
+
+}  // namespace pict2png
