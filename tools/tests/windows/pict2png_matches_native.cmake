@@ -77,4 +77,20 @@ function(compare_images format)
 endfunction()
 
 compare_images(pnm)
-message(STATUS "${count} pictures: the same reports; ${written} netpbm images equal byte for byte")
+
+# Standard output in text mode would turn every 0x0A byte into two.
+foreach(picture IN LISTS pictures)
+  get_filename_component(base ${picture} NAME_WLE)
+  if(NOT EXISTS ${WORK}/windows/${base}.pnm)
+    continue()
+  endif()
+  execute_process(COMMAND ${EMULATOR} ${PICT2PNG} -f pnm ${picture} -
+                  OUTPUT_FILE ${WORK}/stdout.pnm RESULT_VARIABLE rc)
+  file(SHA256 ${WORK}/stdout.pnm a)
+  file(SHA256 ${WORK}/windows/${base}.pnm b)
+  if(NOT rc EQUAL 0 OR NOT a STREQUAL b)
+    message(SEND_ERROR "${base}: standard output (status ${rc}) differs from the file written")
+  endif()
+endforeach()
+message(STATUS "${count} pictures: the same reports; ${written} netpbm images equal byte for byte, "
+               "to files and to standard output")
