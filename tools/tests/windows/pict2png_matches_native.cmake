@@ -1,8 +1,10 @@
 # Converts every real picture with pict2png.exe under the emulator and with
 # the native pict2png, and requires the same result for each: the same exit
-# status and report, and netpbm images equal byte for byte.
+# status and report, netpbm images equal byte for byte and, when the build
+# writes PNG, PNG images whose pixels, decoded by ImageMagick, are the native
+# netpbm images'.
 #   cmake -DEMULATOR=wine -DPICT2PNG=x.exe -DNATIVE_PICT2PNG=x -DPICTURES=dir
-#         -DWORK=dir -P pict2png_matches_native.cmake
+#         -DWORK=dir [-DIMAGEMAGICK=convert] -P pict2png_matches_native.cmake
 file(GLOB pictures LIST_DIRECTORIES false ${PICTURES}/*)
 list(FILTER pictures EXCLUDE REGEX "/SOURCES\\.tsv$")
 list(SORT pictures)
@@ -57,6 +59,7 @@ function(compare_images format)
   endif()
   file(GLOB win_images RELATIVE ${WORK}/windows ${WORK}/windows/*.${format})
   file(GLOB native_images RELATIVE ${WORK}/native ${WORK}/native/*.${format})
+  set(images ${win_images} PARENT_SCOPE)
   list(SORT win_images)
   list(SORT native_images)
   if(NOT win_images STREQUAL native_images)
@@ -65,6 +68,9 @@ function(compare_images format)
   list(LENGTH win_images written)
   if(NOT written EQUAL delivering)
     message(FATAL_ERROR "-f ${format}: ${written} images for ${delivering} pictures with lines")
+  endif()
+  if(format STREQUAL "png")
+    return()  # the encoders may differ in their bytes; the pixels are compared below
   endif()
   foreach(image IN LISTS win_images)
     file(SHA256 ${WORK}/windows/${image} a)
@@ -92,5 +98,33 @@ foreach(picture IN LISTS pictures)
     message(SEND_ERROR "${base}: standard output (status ${rc}) differs from the file written")
   endif()
 endforeach()
+set(png_result "")
+if(IMAGEMAGICK)
+  compare_images(png)
+  function(decoded image out)
+    execute_process(COMMAND ${IMAGEMAGICK} ${image} -depth 8 ppm:- OUTPUT_FILE ${out}
+                    RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${IMAGEMAGICK} cannot read ${image}: ${err}")
+    endif()
+  endfunction()
+  set(identical 0)
+  foreach(image IN LISTS images)
+    get_filename_component(base ${image} NAME_WLE)
+    decoded(${WORK}/windows/${image} ${WORK}/windows_png.ppm)
+    decoded(${WORK}/native/${base}.pnm ${WORK}/native_pnm.ppm)
+    file(SHA256 ${WORK}/windows_png.ppm a)
+    file(SHA256 ${WORK}/native_pnm.ppm b)
+    if(NOT a STREQUAL b)
+      message(SEND_ERROR "${image}: the PNG's pixels differ from the native netpbm image's")
+    endif()
+    file(SHA256 ${WORK}/windows/${image} a)
+    file(SHA256 ${WORK}/native/${image} b)
+    if(a STREQUAL b)
+      math(EXPR identical "${identical} + 1")
+    endif()
+  endforeach()
+  set(png_result "; ${written} PNG images with the native pixels (${identical} identical to the native PNG)")
+endif()
 message(STATUS "${count} pictures: the same reports; ${written} netpbm images equal byte for byte, "
-               "to files and to standard output")
+               "to files and to standard output${png_result}")
