@@ -63,6 +63,16 @@ run(${EMULATOR} ${PREFIX}/bin/pict2png.exe --info ${PICTURE})
 if(NOT out MATCHES "lines delivered: 120")
   message(FATAL_ERROR "installed pict2png.exe printed '${out}'")
 endif()
+# A name outside the system's code page; the emulator takes it from a UTF-8
+# locale.
+set(named "${WORK}/サンセット café.pict")
+file(COPY_FILE ${PICTURE} ${named})
+run(${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${EMULATOR} ${PREFIX}/bin/pict2png.exe -f ppm ${named})
+if(NOT EXISTS "${WORK}/サンセット café.ppm")
+  file(GLOB written RELATIVE ${WORK} ${WORK}/*.ppm)
+  message(FATAL_ERROR "pict2png.exe wrote ${written} for ${named}")
+endif()
+
 # Twice, so that the second replaces the first.
 file(WRITE ${WORK}/sunset.ppm "an older file")
 foreach(pass 1 2)
