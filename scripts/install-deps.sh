@@ -12,14 +12,15 @@ for group in "$@"; do
   case "$group" in
     linux)   add g++ cmake make pkg-config googletest libgtest-dev libpng-dev imagemagick ;;  # ImageMagick: the pixel comparison
     i686)    add g++-multilib googletest ;;
-    windows) add g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386
+    windows) add g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev googletest \
+                 wine wine32:i386 imagemagick  # ImageMagick: reads pict2png.exe's PNG files
              i386=1 ;;
     tools)   add libpng-dev netpbm imagemagick valgrind ;;
     fuzz)    add clang libclang-rt-14-dev ;;
     bench)   add libbenchmark-dev ;;
     all)     add g++ cmake make pkg-config googletest libgtest-dev libpng-dev \
                  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
-                 wine wine32:i386 \
+                 libz-mingw-w64-dev wine wine32:i386 \
                  netpbm imagemagick valgrind clang libclang-rt-14-dev libbenchmark-dev
              i386=1 ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;

@@ -1,95 +1,121 @@
 #include "image_writer_png.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <thread>
+
+#include "png_chunks.h"
 
 namespace pict2png {
 
 namespace {
 
-void OnPngError(png_structp png, png_const_charp text) {
-  auto* writer = static_cast<PngWriter*>(png_get_error_ptr(png));
-  std::snprintf(writer->message, sizeof writer->message, "%s", text);
-  png_longjmp(png, 1);
-}
+// All strips in flight (input and output) share about this much memory; a
+// strip is never bigger than kMaxStrip, beyond which the joins cost nothing.
+constexpr std::size_t kStripBudget = 6u << 20;
+constexpr std::size_t kMinStrip = 32u << 10, kMaxStrip = 256u << 10;
 
-void OnPngWarning(png_structp, png_const_charp) {}
-
-// Kept apart so that nothing of the caller lives across the jump back.
-bool WriteOneRow(png_structp png, png_bytep bytes) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_write_row(png, bytes);
-  return true;
+bool WriteFailed(std::string* why) {
+  *why = std::strerror(errno != 0 ? errno : EIO);
+  return false;
 }
 
 }  // namespace
 
-PngWriter::~PngWriter() {
-  if (png_ != nullptr) png_destroy_write_struct(&png_, &info_);
-}
-
-bool PngWriter::Failed(std::string* why) {
-  *why = message[0] != '\0' ? message : "PNG encoder failed";
-  return false;
-}
-
 bool PngWriter::Begin(std::FILE* out, const ImageLayout& layout, std::string* why) {
-  layout_ = layout;
   out_ = out;
-  png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnPngError, OnPngWarning);
-  if (png_ == nullptr) return Failed(why);
-  info_ = png_create_info_struct(png_);
-  if (info_ == nullptr) return Failed(why);
-
-  int colourType = PNG_COLOR_TYPE_RGB;
-  int depth = 8;
-  // PNG holds at most 2^depth palette entries; a short palette is padded with
-  // black so that every index a row can hold names a colour.
-  png_color palette[256] = {};
-  int paletteSize = 0;
-  if (layout.kind == PixelKind::kBilevel) {
-    colourType = PNG_COLOR_TYPE_GRAY;
+  bilevel_ = layout.kind == PixelKind::kBilevel;
+  std::uint8_t colourType = 2, depth = 8;
+  unsigned channels = 3;
+  if (bilevel_) {
+    colourType = 0;
     depth = 1;
-    scratch_.assign((layout.width + 7) / 8, 0);
+    channels = 1;
   } else if (layout.kind == PixelKind::kIndexed) {
-    colourType = PNG_COLOR_TYPE_PALETTE;
-    depth = layout.bitsPerPixel;
-    paletteSize = 1 << depth;
-    for (int i = 0; i < paletteSize && i < static_cast<int>(layout.palette.size()); ++i) {
-      palette[i] = png_color{layout.palette[i].r, layout.palette[i].g, layout.palette[i].b};
-    }
+    colourType = 3;
+    depth = static_cast<std::uint8_t>(layout.bitsPerPixel);
+    channels = 1;
   }
+  rowBytes_ = (static_cast<std::size_t>(layout.width) * depth * channels + 7) / 8;
+  pixelBytes_ = std::max(1u, depth * channels / 8);
+  encoding_ = ChoosePngEncoding(layout.kind, options_.level);
 
-  if (setjmp(png_jmpbuf(png_))) return Failed(why);
-  png_init_io(png_, out);
-  png_set_IHDR(png_, info_, layout.width, layout.height, depth, colourType, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (paletteSize > 0) png_set_PLTE(png_, info_, palette, paletteSize);
-  if (layout.hDpi > 0 && layout.vDpi > 0) {
-    png_set_pHYs(png_, info_, static_cast<png_uint_32>(layout.hDpi / 0.0254 + 0.5),
-                 static_cast<png_uint_32>(layout.vDpi / 0.0254 + 0.5), PNG_RESOLUTION_METER);
+  unsigned threads = options_.threads;
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t stripBytes = std::clamp(kStripBudget / (2 * (static_cast<std::size_t>(threads) + 2)), kMinStrip, kMaxStrip);
+  // No more threads than the image has strips.
+  const std::size_t rowsPerStrip = std::max<std::size_t>(1, stripBytes / (rowBytes_ + 1));
+  const std::size_t strips = (static_cast<std::size_t>(layout.height) + rowsPerStrip - 1) / rowsPerStrip;
+  threads_ = static_cast<unsigned>(std::clamp<std::size_t>(strips, 1, threads));
+
+  try {
+    above_.assign(rowBytes_, 0);
+    if (bilevel_) inverted_.assign(rowBytes_, 0);
+  } catch (const std::bad_alloc&) {
+    *why = "out of memory";
+    return false;
   }
-  png_write_info(png_, info_);
-  return true;
+  haveAbove_ = false;
+  onGrid_ = layout.kind == PixelKind::kRgb;
+
+  errno = 0;
+  if (!WritePngSignature(out)) return WriteFailed(why);
+  std::uint8_t ihdr[13] = {};
+  PutBigEndian32(ihdr, layout.width);
+  PutBigEndian32(ihdr + 4, layout.height);
+  ihdr[8] = depth;
+  ihdr[9] = colourType;  // compression, filter method and interlace stay 0
+  if (!WritePngChunk(out, "IHDR", ihdr, sizeof ihdr)) return WriteFailed(why);
+  if (colourType == 3) {
+    // PNG holds at most 2^depth entries; a short palette is padded with
+    // black so that every index a row can hold names a colour.
+    std::uint8_t plte[3 * 256] = {};
+    const std::size_t entries = std::size_t{1} << depth;
+    for (std::size_t i = 0; i < entries && i < layout.palette.size(); ++i) {
+      plte[3 * i] = layout.palette[i].r;
+      plte[3 * i + 1] = layout.palette[i].g;
+      plte[3 * i + 2] = layout.palette[i].b;
+    }
+    if (!WritePngChunk(out, "PLTE", plte, 3 * entries)) return WriteFailed(why);
+  }
+  if (layout.hDpi > 0 && layout.vDpi > 0) {
+    std::uint8_t phys[9] = {};
+    PutBigEndian32(phys, static_cast<std::uint32_t>(layout.hDpi / 0.0254 + 0.5));
+    PutBigEndian32(phys + 4, static_cast<std::uint32_t>(layout.vDpi / 0.0254 + 0.5));
+    phys[8] = 1;  // per metre
+    if (!WritePngChunk(out, "pHYs", phys, sizeof phys)) return WriteFailed(why);
+  }
+  return idat_.Start(out, encoding_.deflate, threads_, rowBytes_ + 1, stripBytes, why);
 }
 
 bool PngWriter::WriteRow(const std::uint8_t* row, std::string* why) {
-  const std::uint8_t* bytes = row;
-  if (layout_.kind == PixelKind::kBilevel) {
+  const std::uint8_t* raw = row;
+  if (bilevel_) {
     // PICT sets a bit for black, PNG greyscale for white.
-    for (std::size_t i = 0; i < scratch_.size(); ++i) scratch_[i] = static_cast<std::uint8_t>(~row[i]);
-    bytes = scratch_.data();
+    for (std::size_t i = 0; i < rowBytes_; ++i) inverted_[i] = static_cast<std::uint8_t>(~row[i]);
+    raw = inverted_.data();
   }
-  return WriteOneRow(png_, const_cast<png_bytep>(bytes)) || Failed(why);
+  // Once a row leaves the grid the picture is not of 16-bit pixels.
+  if (onGrid_) onGrid_ = OnFiveBitGrid(raw, rowBytes_);
+  const PngFilter filter = onGrid_ ? encoding_.gridFilter : encoding_.filter;
+  FilterRow(filter, raw, haveAbove_ ? above_.data() : nullptr, rowBytes_, pixelBytes_, idat_.NextRow());
+  if (encoding_.filter != PngFilter::kNone && encoding_.filter != PngFilter::kSub) {
+    if (bilevel_) {
+      above_.swap(inverted_);
+    } else {
+      std::memcpy(above_.data(), raw, rowBytes_);
+    }
+    haveAbove_ = true;
+  }
+  return idat_.RowDone(why);
 }
 
 bool PngWriter::Finish(std::string* why) {
-  if (setjmp(png_jmpbuf(png_))) return Failed(why);
-  png_write_end(png_, info_);
-  if (std::fflush(out_) != 0) {
-    std::snprintf(message, sizeof message, "%s", std::strerror(errno));
-    return Failed(why);
-  }
+  if (!idat_.Finish(why)) return false;
+  errno = 0;
+  if (!WritePngChunk(out_, "IEND", nullptr, 0) || std::fflush(out_) != 0) return WriteFailed(why);
   return true;
 }
 

@@ -1,35 +1,41 @@
-// PNG output through libpng: bilevel images as 1-bit greyscale, indexed ones
-// as palette images at their own depth, direct colour as 8-bit RGB.
+// PNG output: bilevel images as 1-bit greyscale, indexed ones as palette
+// images at their own depth, direct colour as 8-bit RGB. Rows are filtered
+// as they come and deflated a strip at a time on worker threads; memory is
+// a few strips, whatever the image's height.
 #pragma once
 
-#include <png.h>
+#include <vector>
 
+#include "idat_stream.h"
 #include "image_writer.h"
+#include "png_encoding.h"
 
 namespace pict2png {
 
 class PngWriter final : public ImageWriter {
  public:
-  PngWriter() = default;
-  ~PngWriter() override;
-  PngWriter(const PngWriter&) = delete;
-  PngWriter& operator=(const PngWriter&) = delete;
+  explicit PngWriter(const EncoderOptions& options) : options_(options) {}
 
   bool Begin(std::FILE* out, const ImageLayout& layout, std::string* why) override;
   bool WriteRow(const std::uint8_t* row, std::string* why) override;
   bool Finish(std::string* why) override;
 
-  // libpng reports here before it jumps back.
-  char message[200] = {};
+  // What Begin settled on, for the tests and the benchmarks.
+  const PngEncoding& encoding() const { return encoding_; }
+  unsigned threads() const { return threads_; }
 
  private:
-  bool Failed(std::string* why);
-
-  png_structp png_ = nullptr;
-  png_infop info_ = nullptr;
+  EncoderOptions options_;
+  PngEncoding encoding_;
+  unsigned threads_ = 1;
   std::FILE* out_ = nullptr;
-  ImageLayout layout_;
-  std::vector<std::uint8_t> scratch_;  // one row, for bilevel images
+  bool bilevel_ = false;
+  std::size_t rowBytes_ = 0;  // bytes of one row at the PNG's depth
+  unsigned pixelBytes_ = 1;   // the filters' distance to the left neighbour
+  bool haveAbove_ = false;
+  bool onGrid_ = false;  // every row so far lay on the 5-bit grid
+  std::vector<std::uint8_t> above_, inverted_;
+  IdatStream idat_;
 };
 
 }  // namespace pict2png

@@ -40,6 +40,9 @@ const char kUsage[] =
     "      --info             print what the filter reported; write no image\n"
     "      --pause-every N    stop at every N-th scan-line break, save the reading\n"
     "                         position, read a line ahead, restore it and go on\n"
+    "  -1 ... -9              PNG compression, fastest to smallest (default 6);\n"
+    "      --fast, --best     the same as -1 and -9\n"
+    "      --threads N        compress PNG on N threads (default: one per core)\n"
     "  -l, --library PATH     the filter library (default: beside the program,\n"
     "                         its lib directory, or the build tree)\n"
     "  -h, --help             show this help\n"
@@ -149,6 +152,14 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
     } else if (arg == "-t" || arg == "--type") {
       if (!value(&v) || (v != "1510" && v != "1506" && v != "5004")) return arg + " takes 1510, 1506 or 5004";
       cl->conversion.forcedFileId = static_cast<std::int16_t>(std::atoi(v.c_str()));
+    } else if (arg.size() == 2 && arg[1] >= '1' && arg[1] <= '9') {
+      cl->conversion.encoder.level = arg[1] - '0';
+    } else if (arg == "--fast" || arg == "--best") {
+      cl->conversion.encoder.level = arg == "--fast" ? 1 : 9;
+    } else if (arg == "--threads") {
+      int threads = 0;
+      if (!value(&v) || !ParseCount(v.c_str(), &threads) || threads > 1024) return arg + " takes a count from 1 to 1024";
+      cl->conversion.encoder.threads = static_cast<unsigned>(threads);
     } else if (arg == "--pause-every") {
       if (!value(&v) || !ParseCount(v.c_str(), &cl->conversion.pauseEvery)) {
         return arg + " takes a count of lines from 1";

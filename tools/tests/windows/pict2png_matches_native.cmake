@@ -1,10 +1,9 @@
 # Converts every real picture with pict2png.exe under the emulator and with
 # the native pict2png, and requires the same result for each: the same exit
-# status and report, netpbm images equal byte for byte and, when the build
-# writes PNG, PNG images whose pixels, decoded by ImageMagick, are the native
-# netpbm images'.
+# status and report, netpbm images equal byte for byte, and PNG images whose
+# pixels, decoded by ImageMagick, are the native netpbm images'.
 #   cmake -DEMULATOR=wine -DPICT2PNG=x.exe -DNATIVE_PICT2PNG=x -DPICTURES=dir
-#         -DWORK=dir [-DIMAGEMAGICK=convert] -P pict2png_matches_native.cmake
+#         -DWORK=dir -DIMAGEMAGICK=convert -P pict2png_matches_native.cmake
 file(GLOB pictures LIST_DIRECTORIES false ${PICTURES}/*)
 list(FILTER pictures EXCLUDE REGEX "/SOURCES\\.tsv$")
 list(SORT pictures)
@@ -98,33 +97,32 @@ foreach(picture IN LISTS pictures)
     message(SEND_ERROR "${base}: standard output (status ${rc}) differs from the file written")
   endif()
 endforeach()
-set(png_result "")
-if(IMAGEMAGICK)
-  compare_images(png)
-  function(decoded image out)
-    execute_process(COMMAND ${IMAGEMAGICK} ${image} -depth 8 ppm:- OUTPUT_FILE ${out}
-                    RESULT_VARIABLE rc ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "${IMAGEMAGICK} cannot read ${image}: ${err}")
-    endif()
-  endfunction()
-  set(identical 0)
-  foreach(image IN LISTS images)
-    get_filename_component(base ${image} NAME_WLE)
-    decoded(${WORK}/windows/${image} ${WORK}/windows_png.ppm)
-    decoded(${WORK}/native/${base}.pnm ${WORK}/native_pnm.ppm)
-    file(SHA256 ${WORK}/windows_png.ppm a)
-    file(SHA256 ${WORK}/native_pnm.ppm b)
-    if(NOT a STREQUAL b)
-      message(SEND_ERROR "${image}: the PNG's pixels differ from the native netpbm image's")
-    endif()
-    file(SHA256 ${WORK}/windows/${image} a)
-    file(SHA256 ${WORK}/native/${image} b)
-    if(a STREQUAL b)
-      math(EXPR identical "${identical} + 1")
-    endif()
-  endforeach()
-  set(png_result "; ${written} PNG images with the native pixels (${identical} identical to the native PNG)")
-endif()
+
+# PNG: the same files written, each with the native netpbm image's pixels.
+compare_images(png)
+function(decoded image out)
+  execute_process(COMMAND ${IMAGEMAGICK} ${image} -depth 8 ppm:- OUTPUT_FILE ${out}
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${IMAGEMAGICK} cannot read ${image}: ${err}")
+  endif()
+endfunction()
+set(identical 0)
+foreach(image IN LISTS images)
+  get_filename_component(base ${image} NAME_WLE)
+  decoded(${WORK}/windows/${image} ${WORK}/windows_png.ppm)
+  decoded(${WORK}/native/${base}.pnm ${WORK}/native_pnm.ppm)
+  file(SHA256 ${WORK}/windows_png.ppm a)
+  file(SHA256 ${WORK}/native_pnm.ppm b)
+  if(NOT a STREQUAL b)
+    message(SEND_ERROR "${image}: the PNG's pixels differ from the native netpbm image's")
+  endif()
+  file(SHA256 ${WORK}/windows/${image} a)
+  file(SHA256 ${WORK}/native/${image} b)
+  if(a STREQUAL b)
+    math(EXPR identical "${identical} + 1")
+  endif()
+endforeach()
 message(STATUS "${count} pictures: the same reports; ${written} netpbm images equal byte for byte, "
-               "to files and to standard output${png_result}")
+               "to files and to standard output; ${written} PNG images with the native pixels "
+               "(${identical} identical to the native PNG file)")
