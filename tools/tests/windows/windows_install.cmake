@@ -2,9 +2,11 @@
 # would: the expected files in bin/, lib/ and include/; a C host linked with
 # the import library (through find_package), another linked with an import
 # library made from pictfilter.def alone; and the installed pict2png.exe,
-# which must find the DLL beside itself.
+# which must find the DLL beside itself; then a stripped install into a
+# staging directory (DESTDIR).
 #   cmake -DEMULATOR=wine -DBUILD_DIR=... -DPREFIX=... -DWORK=... -DCONSUMER_SOURCE=...
-#         -DTOOLCHAIN=... -DC_COMPILER=... -DDLLTOOL=... -DGENERATOR=... -DPICTURE=...
+#         -DTOOLCHAIN=... -DC_COMPILER=... -DDLLTOOL=... -DOBJDUMP=... -DGENERATOR=...
+#         -DPICTURE=...
 #         -P windows_install.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -87,5 +89,29 @@ execute_process(COMMAND ${EMULATOR} ${PREFIX}/bin/pict2png.exe --library ${PICTU
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 7 OR NOT err MATCHES "sunset.pict: .*error [0-9]+")
   message(FATAL_ERROR "pict2png.exe --library PICTURE: status ${rc}, '${err}'")
+endif()
+
+# A packager's install: stripped, into a staging directory.
+function(debug_sections file result)
+  run(${OBJDUMP} -h ${file})
+  string(REGEX MATCHALL "\\.debug_[a-z_]+" sections "${out}")
+  set(${result} "${sections}" PARENT_SCOPE)
+endfunction()
+set(stage ${WORK}/stage)
+set(ENV{DESTDIR} ${stage})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /opt/pictfilter --strip)
+unset(ENV{DESTDIR})
+foreach(binary bin/pictfilter.dll bin/pict2png.exe)
+  if(NOT EXISTS ${stage}/opt/pictfilter/${binary})
+    message(FATAL_ERROR "DESTDIR install: no ${stage}/opt/pictfilter/${binary}")
+  endif()
+  debug_sections(${stage}/opt/pictfilter/${binary} left)
+  if(left)
+    message(FATAL_ERROR "--strip left ${left} in ${binary}")
+  endif()
+endforeach()
+run(${EMULATOR} ${stage}/opt/pictfilter/bin/pict2png.exe --info ${PICTURE})
+if(NOT out MATCHES "lines delivered: 120")
+  message(FATAL_ERROR "stripped pict2png.exe printed '${out}'")
 endif()
 message(STATUS "installed Windows package works: ${WANT}")
