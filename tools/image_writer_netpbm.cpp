@@ -40,6 +40,17 @@ bool NetpbmWriter::Begin(std::FILE* out, const ImageLayout& layout, std::string*
   int n = format_ == OutputFormat::kPbm
               ? std::fprintf(out, "%s\n%u %u\n", magic, static_cast<unsigned>(layout.width), static_cast<unsigned>(layout.height))
               : std::fprintf(out, "%s\n%u %u\n255\n", magic, static_cast<unsigned>(layout.width), static_cast<unsigned>(layout.height));
+  if (layout.kind == PixelKind::kBilevel && format_ != OutputFormat::kPbm) {
+    expandStride_ = format_ == OutputFormat::kPgm ? 8 : 24;
+    expand_.resize(256 * expandStride_);
+    for (unsigned v = 0; v < 256; ++v) {
+      for (unsigned bit = 0; bit < 8; ++bit) {
+        const std::uint8_t sample = (v >> (7 - bit)) & 1u ? 0 : 255;
+        const std::size_t channels = expandStride_ / 8;
+        for (std::size_t c = 0; c < channels; ++c) expand_[v * expandStride_ + bit * channels + c] = sample;
+      }
+    }
+  }
   return n > 0 || WriteFailed(why);
 }
 
@@ -54,6 +65,13 @@ bool NetpbmWriter::WriteRow(const std::uint8_t* row, std::string* why) {
       for (std::uint32_t x = 0; x < w; ++x) {
         if (Luma(PixelAt(row, x)) < 128) o[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
       }
+    }
+  } else if (!expand_.empty()) {
+    // Whole bytes through the table, then the pixels of a part byte.
+    const std::uint32_t whole = w / 8;
+    for (std::uint32_t i = 0; i < whole; ++i) std::memcpy(o + i * expandStride_, &expand_[row[i] * expandStride_], expandStride_);
+    if (w % 8 != 0) {
+      std::memcpy(o + whole * expandStride_, &expand_[row[whole] * expandStride_], (w % 8) * expandStride_ / 8);
     }
   } else if (format_ == OutputFormat::kPgm) {
     for (std::uint32_t x = 0; x < w; ++x) o[x] = Luma(PixelAt(row, x));

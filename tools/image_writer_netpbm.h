@@ -20,6 +20,9 @@ class NetpbmWriter final : public ImageWriter {
   std::FILE* out_ = nullptr;
   ImageLayout layout_;
   std::vector<std::uint8_t> scratch_;
+  // Bilevel to PPM or PGM: the samples of the 8 pixels of each byte value.
+  std::vector<std::uint8_t> expand_;
+  std::size_t expandStride_ = 0;  // 24 for PPM, 8 for PGM
 };
 
 }  // namespace pict2png

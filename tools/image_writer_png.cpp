@@ -16,6 +16,9 @@ namespace {
 // strip is never bigger than kMaxStrip, beyond which the joins cost nothing.
 constexpr std::size_t kStripBudget = 6u << 20;
 constexpr std::size_t kMinStrip = 32u << 10, kMaxStrip = 256u << 10;
+// Each thread holds its own deflate state (about 300 KiB); past this many
+// the decoder, not the compressors, sets the pace.
+constexpr unsigned kMaxDefaultThreads = 16;
 
 bool WriteFailed(std::string* why) {
   *why = std::strerror(errno != 0 ? errno : EIO);
@@ -43,7 +46,7 @@ bool PngWriter::Begin(std::FILE* out, const ImageLayout& layout, std::string* wh
   encoding_ = ChoosePngEncoding(layout.kind, options_.level);
 
   unsigned threads = options_.threads;
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDefaultThreads);
   const std::size_t stripBytes = std::clamp(kStripBudget / (2 * (static_cast<std::size_t>(threads) + 2)), kMinStrip, kMaxStrip);
   // No more threads than the image has strips.
   const std::size_t rowsPerStrip = std::max<std::size_t>(1, stripBytes / (rowBytes_ + 1));
