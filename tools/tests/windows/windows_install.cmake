@@ -1,10 +1,11 @@
 # Installs the Windows build into PREFIX and uses it as a Windows developer
-# would: the expected files in bin/, lib/ and include/; a C host linked with
+# would: the expected files in bin/, lib/ and include/ (and the licence where
+# the tree has one); a C host linked with
 # the import library (through find_package), another linked with an import
 # library made from pictfilter.def alone; and the installed pict2png.exe,
 # which must find the DLL beside itself; then a stripped install into a
 # staging directory (DESTDIR).
-#   cmake -DEMULATOR=wine -DBUILD_DIR=... -DPREFIX=... -DWORK=... -DCONSUMER_SOURCE=...
+#   cmake -DEMULATOR=wine -DSOURCE_DIR=... -DBUILD_DIR=... -DPREFIX=... -DWORK=... -DCONSUMER_SOURCE=...
 #         -DTOOLCHAIN=... -DC_COMPILER=... -DDLLTOOL=... -DOBJDUMP=... -DGENERATOR=...
 #         -DPICTURE=...
 #         -P windows_install.cmake
@@ -29,6 +30,9 @@ foreach(expected bin/pictfilter.dll bin/pict2png.exe lib/libpictfilter.dll.a lib
     message(FATAL_ERROR "${expected} not installed; installed: ${installed}")
   endif()
 endforeach()
+if(EXISTS ${SOURCE_DIR}/LICENSE AND NOT EXISTS ${PREFIX}/share/doc/pictfilter/LICENSE)
+  message(FATAL_ERROR "the licence is not installed in share/doc/pictfilter")
+endif()
 # Nothing a Windows user cannot use: no static archive, no .so.
 file(GLOB_RECURSE unexpected RELATIVE ${PREFIX} ${PREFIX}/*.so* ${PREFIX}/lib/libpictfilter.a)
 if(unexpected)
