@@ -16,8 +16,8 @@ if(NOT EXISTS ${NATIVE_PICT2PNG})
   message(FATAL_ERROR "no native pict2png at ${NATIVE_PICT2PNG}")
 endif()
 
-# One run per program and format over all the pictures: each emulated run
-# costs a second or so of start-up.
+# One run per program and format over all the pictures, sparing the
+# emulator's start-up per picture.
 function(convert out_rc out_stdout out_stderr)
   execute_process(COMMAND ${ARGN} ${pictures}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)
@@ -69,7 +69,7 @@ function(compare_images format)
     message(FATAL_ERROR "-f ${format}: ${written} images for ${delivering} pictures with lines")
   endif()
   if(format STREQUAL "png")
-    return()  # the encoders may differ in their bytes; the pixels are compared below
+    return()  # the deflate output may differ (another zlib); the pixels are compared below
   endif()
   foreach(image IN LISTS win_images)
     file(SHA256 ${WORK}/windows/${image} a)
