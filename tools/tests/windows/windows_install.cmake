@@ -2,7 +2,8 @@
 # would: the expected files in bin/, lib/ and include/ (and the licence where
 # the tree has one); a C host linked with
 # the import library (through find_package), another linked with an import
-# library made from pictfilter.def alone; and the installed pict2png.exe,
+# library made from pictfilter.def alone; the package refusing major version
+# 2; the installed pict2png.exe,
 # which must find the DLL beside itself; then a stripped install into a
 # staging directory (DESTDIR).
 #   cmake -DEMULATOR=wine -DSOURCE_DIR=... -DBUILD_DIR=... -DPREFIX=... -DWORK=... -DCONSUMER_SOURCE=...
@@ -56,6 +57,18 @@ run(${CMAKE_COMMAND} --build ${WORK}/cmake)
 file(COPY ${WORK}/cmake/consumer.exe DESTINATION ${WORK})
 file(RENAME ${WORK}/consumer.exe ${WORK}/consumer_cmake.exe)
 check_host(${WORK}/consumer_cmake.exe)
+
+# The package refuses a host that asks for another major version.
+file(WRITE ${WORK}/refuse/CMakeLists.txt "cmake_minimum_required(VERSION 3.20)
+project(refuse LANGUAGES C)
+find_package(pictfilter 2 REQUIRED CONFIG)
+")
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK}/refuse -B ${WORK}/refuse/build -G ${GENERATOR}
+    -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -Dpictfilter_DIR=${PREFIX}/lib/cmake/pictfilter
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "version: 1\\.0\\.0")
+  message(FATAL_ERROR "find_package(pictfilter 2) gave ${rc}:\n${out}${err}")
+endif()
 
 # An import library made from the .def file alone, as `lib /def:` makes one
 # for other toolchains.
