@@ -1,11 +1,10 @@
 # Installs the Windows build into PREFIX and uses it as a Windows developer
 # would: the expected files in bin/, lib/ and include/ (and the licence where
-# the tree has one); a C host linked with
-# the import library (through find_package), another linked with an import
-# library made from pictfilter.def alone; the package refusing major version
-# 2; the installed pict2png.exe,
-# which must find the DLL beside itself; then a stripped install into a
-# staging directory (DESTDIR).
+# the tree has one); a C host linked with the import library through
+# find_package, which refuses major version 2; another linked with an import
+# library made from pictfilter.def alone; the installed pict2png.exe, which
+# must find the DLL beside itself; then a stripped install into a staging
+# directory (DESTDIR).
 #   cmake -DEMULATOR=wine -DSOURCE_DIR=... -DBUILD_DIR=... -DPREFIX=... -DWORK=... -DCONSUMER_SOURCE=...
 #         -DTOOLCHAIN=... -DC_COMPILER=... -DDLLTOOL=... -DOBJDUMP=... -DGENERATOR=...
 #         -DPICTURE=...
