@@ -4,7 +4,7 @@
 
 namespace pict2png {
 
-std::string WindowsErrorText(unsigned long code) {
+std::string WindowsErrorText(std::uint32_t code) {
   char text[512] = {};
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                            sizeof text, nullptr);
