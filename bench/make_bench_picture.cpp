@@ -1,11 +1,13 @@
 // Writes a PICT of the benchmarks' other kinds from a PPM (P6, 8 or 16 bits), for
 // the whole-process comparison, with the tests' picture builder:
 //
-//   make_bench_picture direct16|bilevel IN.ppm OUT.pict
+//   make_bench_picture direct16|bilevel IN.ppm OUT.pict [REFERENCE.pbm]
 //
 // direct16: a DirectBitsRect of 16-bit pixels (5 bits a component, the
 // PPM's top bits), PackBits by pixels; bilevel: a PackBitsRect BitMap, set
-// (black) where the pixel's luma is below half.
+// (black) where the pixel's luma is below half; REFERENCE gets the same bits
+// as a PBM, to check a reader's pixels against (some readers show such
+// pictures all black).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -39,8 +41,8 @@ bool ReadPpm(const char* path, std::uint32_t* w, std::uint32_t* h, std::vector<s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::strcmp(argv[1], "direct16") != 0 && std::strcmp(argv[1], "bilevel") != 0)) {
-    std::fprintf(stderr, "usage: make_bench_picture direct16|bilevel IN.ppm OUT.pict\n");
+  if (argc < 4 || argc > 5 || (std::strcmp(argv[1], "direct16") != 0 && std::strcmp(argv[1], "bilevel") != 0)) {
+    std::fprintf(stderr, "usage: make_bench_picture direct16|bilevel IN.ppm OUT.pict [REFERENCE.pbm]\n");
     return 2;
   }
   std::uint32_t w = 0, h = 0;
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
     const auto rowBytes = static_cast<std::uint16_t>((w + 15) / 16 * 2);
     b.BitMapRecord(0x98, rowBytes, bounds);
     Bytes row(rowBytes);
+    std::FILE* reference = argc == 5 ? std::fopen(argv[4], "wb") : nullptr;
+    if (reference != nullptr) std::fprintf(reference, "P4\n%u %u\n", static_cast<unsigned>(w), static_cast<unsigned>(h));
     for (std::uint32_t y = 0; y < h; ++y) {
       std::fill(row.begin(), row.end(), 0);
       const std::uint8_t* p = rgb.data() + static_cast<std::size_t>(y) * w * 3;
@@ -82,6 +86,11 @@ int main(int argc, char** argv) {
         if (299u * p[0] + 587u * p[1] + 114u * p[2] < 128000u) row[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
       }
       b.PackedRow(rowBytes, pictest::PackBits(row));
+      if (reference != nullptr) std::fwrite(row.data(), 1, (w + 7) / 8, reference);
+    }
+    if (reference != nullptr && std::fclose(reference) != 0) {
+      std::fprintf(stderr, "make_bench_picture: cannot write %s\n", argv[4]);
+      return 1;
     }
   }
   const Bytes file = b.EndPic().Take();
