@@ -53,13 +53,15 @@ make_pictures() {
 
 now_ns() { date +%s%N; }
 
-# median_seconds CMD...: the median wall time of RUNS runs, stdout to /dev/null.
+# median_seconds CMD...: the median wall time of RUNS runs, stdout to
+# /dev/null; "-" when the command fails (ImageMagick 6 cannot read some
+# 8000-wide pictures), with its message on stderr.
 median_seconds() {
   i=0
   : >"$WORK/times"
   while [ "$i" -lt "$RUNS" ]; do
     t0=$(now_ns)
-    "$@" >/dev/null 2>"$WORK/stderr" || { echo "compare_png: '$*' failed:" >&2; cat "$WORK/stderr" >&2; exit 1; }
+    "$@" >/dev/null 2>"$WORK/stderr" || { echo "compare_png: '$*' failed:" >&2; cat "$WORK/stderr" >&2; echo -; return; }
     t1=$(now_ns)
     echo $((t1 - t0)) >>"$WORK/times"
     i=$((i + 1))
@@ -67,8 +69,9 @@ median_seconds() {
   sort -n "$WORK/times" | awk '{ t[NR] = $1 } END { printf "%.3f\n", t[int((NR + 1) / 2)] / 1e9 }'
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
-size_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+ratio() { case "$1$2" in *-*) echo - ;; *) awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }' ;; esac; }
+size_ratio() { case "$1$2" in *-*) echo - ;; *) awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }' ;; esac; }
+bytes() { if [ -s "$1" ]; then wc -c <"$1"; else echo -; fi; }
 
 echo "cores: $(nproc); cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "runs per command: $RUNS (median wall time, whole process, PNG to /dev/null); p2p: pict2png $P2P_OPTIONS, p2p/1: with --threads 1"
@@ -87,16 +90,18 @@ for size in $SIZES; do
     # shellcheck disable=SC2086
     /usr/bin/time -f '%M' -o "$WORK/rss" "$PICT2PNG" $P2P_OPTIONS "$f" "$WORK/ours.png" 2>/dev/null
     rss=$(tail -n 1 "$WORK/rss")
-    "$IM" "$f" "$WORK/im.png"
-    "$GM" convert "$f" "$WORK/gm.png"
+    rm -f "$WORK/im.png" "$WORK/gm.png"
+    "$IM" "$f" "$WORK/im.png" 2>/dev/null || true
+    "$GM" convert "$f" "$WORK/gm.png" 2>/dev/null || true
     ref="$WORK/im.png"
+    [ -s "$ref" ] || ref="$WORK/gm.png"
     [ "$kind" = bilevel ] && ref="$WORK/bilevel_$size.pbm"
     # ImageMagick's compare prints the count of differing pixels.
     diff=$("$IM_COMPARE" -metric AE "$WORK/ours.png" "$ref" null: 2>&1 || true)
-    case "$diff" in 0) pixels="identical" ;; *) pixels="$diff differ" ;; esac
-    b_ours=$(wc -c <"$WORK/ours.png")
-    b_im=$(wc -c <"$WORK/im.png")
-    b_gm=$(wc -c <"$WORK/gm.png")
+    case "$diff" in 0) pixels="identical to $(basename "$ref")" ;; *) pixels="$diff differ from $(basename "$ref")" ;; esac
+    b_ours=$(bytes "$WORK/ours.png")
+    b_im=$(bytes "$WORK/im.png")
+    b_gm=$(bytes "$WORK/gm.png")
     printf '%-22s %6ss %6ss %6ss %6ss %6sx %7sx %5sx %10s %10s %10s %7s %8s  %s\n' "$(basename "$f")" "$ours" "$ours1" \
       "$im" "$gm" "$(ratio "$im" "$ours")" "$(ratio "$im" "$ours1")" "$(ratio "$gm" "$ours")" "$b_ours" "$b_im" "$b_gm" \
       "$(size_ratio "$b_ours" "$b_im")" "$rss" "$pixels"

@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     choices.push_back({"zlib " + std::to_string(level) + " rle", {DeflateEngine::kZlib, level, Z_RLE}});
   }
   if (pict2png::DeflateEngineBuilt(DeflateEngine::kIsal)) {
-    for (int level : {0, 1, 2, 3}) choices.push_back({"isa-l " + std::to_string(level), {DeflateEngine::kIsal, level, 0}});
+    for (int level : {1, 2, 3}) choices.push_back({"isa-l " + std::to_string(level), {DeflateEngine::kIsal, level, 0}});
   }
 #if defined(PICT2PNG_BENCH_LIBDEFLATE)
   for (int level : {1, 4, 6, 9}) {

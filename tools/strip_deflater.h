@@ -12,7 +12,7 @@ namespace pict2png {
 
 enum class DeflateEngine : std::uint8_t {
   kZlib,  // any level; any zlib strategy
-  kIsal,  // levels 0 to 3 of its own; x86-64 and arm64 builds only
+  kIsal,  // levels 1 to 3 of its own; x86-64 and arm64 builds only
 };
 
 struct DeflateSettings {

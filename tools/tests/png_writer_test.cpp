@@ -41,13 +41,15 @@ std::uint32_t Be32(const std::string& s, std::size_t at) {
 }
 
 // Rows of runs, noise and repeats of earlier rows, so that matches reach
-// back across strips.
-std::vector<Bytes> MixedRows(std::size_t rowBytes, std::size_t rows, std::uint32_t seed) {
+// back across strips; or noise alone, which no engine can shrink.
+std::vector<Bytes> MixedRows(std::size_t rowBytes, std::size_t rows, std::uint32_t seed, bool noise) {
   std::mt19937 rng(seed);
   std::vector<Bytes> out;
   for (std::size_t y = 0; y < rows; ++y) {
     Bytes row(rowBytes);
-    if (y >= 3 && rng() % 3 == 0) {
+    if (noise) {
+      for (std::uint8_t& b : row) b = static_cast<std::uint8_t>(rng());
+    } else if (y >= 3 && rng() % 3 == 0) {
       row = out[y - 1 - rng() % 3];
     } else {
       for (std::size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<std::uint8_t>(i % 97 < 40 ? rng() : y);
@@ -74,45 +76,49 @@ TEST(IdatStreamTest, StripsJoinIntoOneCheckedZlibStream) {
     for (unsigned threads : {1u, 4u}) {
       for (std::size_t stripBytes : {std::size_t{1}, std::size_t{50 * kRowBytes}}) {
         for (std::size_t rows : {std::size_t{0}, std::size_t{1}, std::size_t{50}, std::size_t{333}}) {
-          SCOPED_TRACE("engine " + std::to_string(static_cast<int>(settings.engine)) + " level " +
-                       std::to_string(settings.level) + ", " + std::to_string(threads) + " threads, strips of " +
-                       std::to_string(stripBytes) + " bytes, " + std::to_string(rows) + " rows");
-          const std::vector<Bytes> input = MixedRows(kRowBytes, rows, static_cast<std::uint32_t>(rows));
-          std::FILE* f = std::tmpfile();
-          ASSERT_NE(f, nullptr);
-          std::string why;
-          std::string stream;
-          {
-            pict2png::IdatStream idat;
-            ASSERT_TRUE(idat.Start(f, settings, threads, kRowBytes, stripBytes, &why)) << why;
-            for (const Bytes& row : input) {
-              std::copy(row.begin(), row.end(), idat.NextRow());
-              ASSERT_TRUE(idat.RowDone(&why)) << why;
+          for (bool noise : {false, true}) {
+            SCOPED_TRACE(std::string(noise ? "noise, " : "") + "engine " +
+                         std::to_string(static_cast<int>(settings.engine)) + " level " +
+                         std::to_string(settings.level) + ", " + std::to_string(threads) + " threads, strips of " +
+                         std::to_string(stripBytes) + " bytes, " + std::to_string(rows) + " rows");
+            const std::vector<Bytes> input = MixedRows(kRowBytes, rows, static_cast<std::uint32_t>(rows), noise);
+            std::FILE* f = std::tmpfile();
+            ASSERT_NE(f, nullptr);
+            std::string why;
+            std::string stream;
+            {
+              pict2png::IdatStream idat;
+              ASSERT_TRUE(idat.Start(f, settings, threads, kRowBytes, stripBytes, &why)) << why;
+              for (const Bytes& row : input) {
+                std::copy(row.begin(), row.end(), idat.NextRow());
+                ASSERT_TRUE(idat.RowDone(&why)) << why;
+              }
+              ASSERT_TRUE(idat.Finish(&why)) << why;
             }
-            ASSERT_TRUE(idat.Finish(&why)) << why;
-          }
-          const std::string file = ReadAll(f);
-          std::fclose(f);
-          std::size_t chunks = 0;
-          for (std::size_t at = 0; at + 12 <= file.size(); ++chunks) {
-            const std::uint32_t n = Be32(file, at);
-            ASSERT_LE(at + 12 + n, file.size());
-            ASSERT_EQ(file.compare(at + 4, 4, "IDAT"), 0);
-            const auto* typeAndData = reinterpret_cast<const Bytef*>(file.data() + at + 4);
-            EXPECT_EQ(crc32(0L, typeAndData, 4 + n), Be32(file, at + 8 + n)) << "chunk " << chunks;
-            stream.append(file, at + 8, n);
-            at += 12 + n;
-          }
-          const std::size_t strips = stripBytes == 1 ? rows + 1 : rows / 50 + 1;
-          EXPECT_EQ(chunks, strips);
-          std::vector<std::uint8_t> inflated(kRowBytes * rows + 1);
-          uLongf size = static_cast<uLongf>(inflated.size());
-          ASSERT_EQ(uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(stream.data()),
-                               static_cast<uLong>(stream.size())),
-                    Z_OK);
-          ASSERT_EQ(size, kRowBytes * rows);
-          for (std::size_t y = 0; y < rows; ++y) {
-            ASSERT_TRUE(std::equal(input[y].begin(), input[y].end(), inflated.begin() + y * kRowBytes)) << "row " << y;
+            const std::string file = ReadAll(f);
+            std::fclose(f);
+            std::size_t chunks = 0;
+            for (std::size_t at = 0; at + 12 <= file.size(); ++chunks) {
+              const std::uint32_t n = Be32(file, at);
+              ASSERT_LE(at + 12 + n, file.size());
+              ASSERT_EQ(file.compare(at + 4, 4, "IDAT"), 0);
+              const auto* typeAndData = reinterpret_cast<const Bytef*>(file.data() + at + 4);
+              EXPECT_EQ(crc32(0L, typeAndData, 4 + n), Be32(file, at + 8 + n)) << "chunk " << chunks;
+              stream.append(file, at + 8, n);
+              at += 12 + n;
+            }
+            const std::size_t strips = stripBytes == 1 ? rows + 1 : rows / 50 + 1;
+            EXPECT_EQ(chunks, strips);
+            std::vector<std::uint8_t> inflated(kRowBytes * rows + 1);
+            uLongf size = static_cast<uLongf>(inflated.size());
+            ASSERT_EQ(uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(stream.data()),
+                                 static_cast<uLong>(stream.size())),
+                      Z_OK);
+            ASSERT_EQ(size, kRowBytes * rows);
+            for (std::size_t y = 0; y < rows; ++y) {
+              ASSERT_TRUE(std::equal(input[y].begin(), input[y].end(), inflated.begin() + y * kRowBytes))
+                  << "row " << y;
+            }
           }
         }
       }
@@ -140,8 +146,8 @@ Source MakeSource(const std::string& name, PixelKind kind, int bits, std::uint32
   std::mt19937 rng(w * 31 + h + static_cast<std::uint32_t>(bits));
   if (kind == PixelKind::kIndexed) {
     for (int i = 0; i < (1 << bits); ++i) {
-      s.layout.palette.push_back({static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
-                                  static_cast<std::uint8_t>(rng())});
+      s.layout.palette.push_back(
+          {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())});
     }
   }
   s.want.width = w;
@@ -262,8 +268,15 @@ TEST(Pict2PngLevelsTest, LevelAndThreadOptionsKeepThePixels) {
     ASSERT_EQ(ppm.status, 0) << ppm.err;
     RgbImage want;
     ASSERT_TRUE(ReadPnm(dir.Path("want.ppm"), &want));
-    const std::vector<std::vector<std::string>> options = {
-        {}, {"-1"}, {"-5"}, {"-9"}, {"--fast"}, {"--best"}, {"--threads", "1"}, {"--threads", "1", "-1"}, {"--threads", "64"}};
+    const std::vector<std::vector<std::string>> options = {{},
+                                                           {"-1"},
+                                                           {"-5"},
+                                                           {"-9"},
+                                                           {"--fast"},
+                                                           {"--best"},
+                                                           {"--threads", "1"},
+                                                           {"--threads", "1", "-1"},
+                                                           {"--threads", "64"}};
     for (const auto& extra : options) {
       std::vector<std::string> args = extra;
       args.insert(args.end(), {picture, dir.Path("out.png")});
@@ -307,7 +320,8 @@ TEST(Pict2PngLevelsTest, LargeDirectPictureStaysWithin16MiB) {
   std::mt19937 rng(8000);
   Bytes row(3 * kWidth);
   for (int y = 0; y < kHeight; ++y) {
-    for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i % 8000 < 600 ? rng() : i / 500 + y);
+    for (std::size_t i = 0; i < row.size(); ++i)
+      row[i] = static_cast<std::uint8_t>(i % 8000 < 600 ? rng() : i / 500 + y);
     b.PackedRow(pm.rowBytes, pictest::PackBits(row));
   }
   ScratchDir dir;
