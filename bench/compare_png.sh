@@ -24,10 +24,9 @@ SIZES=${SIZES:-4000x3000 8000x6000}
 P2P_OPTIONS=${P2P_OPTIONS:-}
 MAKE_PICTURE=${MAKE_PICTURE:-$(dirname "$PICT2PNG")/../bench/make_bench_picture}
 IM=/usr/bin/convert-im6.q16
-IM_COMPARE=/usr/bin/compare-im6.q16
 GM=/usr/bin/gm
 
-for tool in "$PICT2PNG" "$MAKE_PICTURE" "$IM" "$IM_COMPARE" "$GM" /usr/bin/time; do
+for tool in "$PICT2PNG" "$MAKE_PICTURE" "$IM" "$GM" /usr/bin/time; do
   [ -x "$tool" ] || { echo "compare_png: $tool not found or not executable" >&2; exit 2; }
 done
 command -v ppmtopict >/dev/null || { echo "compare_png: ppmtopict (netpbm) not found" >&2; exit 2; }
@@ -96,9 +95,17 @@ for size in $SIZES; do
     ref="$WORK/im.png"
     [ -s "$ref" ] || ref="$WORK/gm.png"
     [ "$kind" = bilevel ] && ref="$WORK/bilevel_$size.pbm"
-    # ImageMagick's compare prints the count of differing pixels.
-    diff=$("$IM_COMPARE" -metric AE "$WORK/ours.png" "$ref" null: 2>&1 || true)
-    case "$diff" in 0) pixels="identical to $(basename "$ref")" ;; *) pixels="$diff differ from $(basename "$ref")" ;; esac
+    # Both as 8-bit PPM through GraphicsMagick (ImageMagick's compare runs
+    # out of its pixel cache at 8000 x 6000); the rasters must be equal.
+    "$GM" convert "$WORK/ours.png" -depth 8 "$WORK/ours.ppm"
+    "$GM" convert "$ref" -depth 8 "$WORK/ref.ppm"
+    raster=$(($(echo "$size" | tr x '*') * 3))
+    if [ "$(tail -c "$raster" "$WORK/ours.ppm" | cksum)" = "$(tail -c "$raster" "$WORK/ref.ppm" | cksum)" ]; then
+      pixels="identical to $(basename "$ref")"
+    else
+      pixels="differ from $(basename "$ref")"
+    fi
+    rm -f "$WORK/ours.ppm" "$WORK/ref.ppm"
     b_ours=$(bytes "$WORK/ours.png")
     b_im=$(bytes "$WORK/im.png")
     b_gm=$(bytes "$WORK/gm.png")

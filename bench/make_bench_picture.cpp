@@ -78,12 +78,14 @@ int main(int argc, char** argv) {
     b.BitMapRecord(0x98, rowBytes, bounds);
     Bytes row(rowBytes);
     std::FILE* reference = argc == 5 ? std::fopen(argv[4], "wb") : nullptr;
-    if (reference != nullptr) std::fprintf(reference, "P4\n%u %u\n", static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (reference != nullptr)
+      std::fprintf(reference, "P4\n%u %u\n", static_cast<unsigned>(w), static_cast<unsigned>(h));
     for (std::uint32_t y = 0; y < h; ++y) {
       std::fill(row.begin(), row.end(), 0);
       const std::uint8_t* p = rgb.data() + static_cast<std::size_t>(y) * w * 3;
       for (std::uint32_t x = 0; x < w; ++x, p += 3) {
-        if (299u * p[0] + 587u * p[1] + 114u * p[2] < 128000u) row[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+        if (299u * p[0] + 587u * p[1] + 114u * p[2] < 128000u)
+          row[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
       }
       b.PackedRow(rowBytes, pictest::PackBits(row));
       if (reference != nullptr) std::fwrite(row.data(), 1, (w + 7) / 8, reference);

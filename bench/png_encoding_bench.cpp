@@ -95,7 +95,8 @@ std::size_t Encode(const Rows& rows, PngFilter filter, const Choice& c, double* 
     const std::size_t n = (y1 - y0) * line;
     std::size_t written = 0;
     if (deflater != nullptr) {
-      if (!deflater->Deflate(strip.data() + dict, n, dict, y1 == rows.height, out.data(), out.size(), &written)) return 0;
+      if (!deflater->Deflate(strip.data() + dict, n, dict, y1 == rows.height, out.data(), out.size(), &written))
+        return 0;
     }
 #if defined(PICT2PNG_BENCH_LIBDEFLATE)
     if (ld != nullptr) written = libdeflate_deflate_compress(ld, strip.data() + dict, n, out.data(), out.size());
@@ -131,7 +132,8 @@ int main(int argc, char** argv) {
 
   std::vector<Choice> choices;
   for (int level : {1, 3, 6, 9}) {
-    choices.push_back({"zlib " + std::to_string(level) + " default", {DeflateEngine::kZlib, level, Z_DEFAULT_STRATEGY}});
+    choices.push_back(
+        {"zlib " + std::to_string(level) + " default", {DeflateEngine::kZlib, level, Z_DEFAULT_STRATEGY}});
     choices.push_back({"zlib " + std::to_string(level) + " filtered", {DeflateEngine::kZlib, level, Z_FILTERED}});
     choices.push_back({"zlib " + std::to_string(level) + " rle", {DeflateEngine::kZlib, level, Z_RLE}});
   }

@@ -36,9 +36,6 @@ class IdatStream {
   // Deflates what is left as the stream's end and writes its last chunk.
   bool Finish(std::string* why);
 
-  std::size_t rowsPerStrip() const { return rowsPerStrip_; }
-  std::size_t stripCount() const { return ring_.size(); }
-
  private:
   enum class State : std::uint8_t { kFree, kFilling, kQueued, kDone };
   struct Strip {
@@ -46,7 +43,7 @@ class IdatStream {
     // once a strip reaches them.
     std::unique_ptr<std::uint8_t[]> data;  // dictionary, then the strip's rows
     std::size_t dictLen = 0, used = 0;
-    std::unique_ptr<std::uint8_t[]> out;   // zlib header for the first strip, then deflate
+    std::unique_ptr<std::uint8_t[]> out;  // zlib header for the first strip, then deflate
     std::size_t outSize = 0, outUsed = 0;
     std::uint32_t adler = 1, crc = 0;
     bool first = false, last = false, ok = false;

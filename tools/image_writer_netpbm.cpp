@@ -69,7 +69,9 @@ bool NetpbmWriter::WriteRow(const std::uint8_t* row, std::string* why) {
   } else if (!expand_.empty()) {
     // Whole bytes through the table, then the pixels of a part byte.
     const std::uint32_t whole = w / 8;
-    for (std::uint32_t i = 0; i < whole; ++i) std::memcpy(o + i * expandStride_, &expand_[row[i] * expandStride_], expandStride_);
+    for (std::uint32_t i = 0; i < whole; ++i) {
+      std::memcpy(o + i * expandStride_, &expand_[row[i] * expandStride_], expandStride_);
+    }
     if (w % 8 != 0) {
       std::memcpy(o + whole * expandStride_, &expand_[row[whole] * expandStride_], (w % 8) * expandStride_ / 8);
     }

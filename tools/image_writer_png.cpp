@@ -47,7 +47,8 @@ bool PngWriter::Begin(std::FILE* out, const ImageLayout& layout, std::string* wh
 
   unsigned threads = options_.threads;
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDefaultThreads);
-  const std::size_t stripBytes = std::clamp(kStripBudget / (2 * (static_cast<std::size_t>(threads) + 2)), kMinStrip, kMaxStrip);
+  const std::size_t stripBytes =
+      std::clamp(kStripBudget / (2 * (static_cast<std::size_t>(threads) + 2)), kMinStrip, kMaxStrip);
   // No more threads than the image has strips.
   const std::size_t rowsPerStrip = std::max<std::size_t>(1, stripBytes / (rowBytes_ + 1));
   const std::size_t strips = (static_cast<std::size_t>(layout.height) + rowsPerStrip - 1) / rowsPerStrip;

@@ -20,10 +20,6 @@ class PngWriter final : public ImageWriter {
   bool WriteRow(const std::uint8_t* row, std::string* why) override;
   bool Finish(std::string* why) override;
 
-  // What Begin settled on, for the tests and the benchmarks.
-  const PngEncoding& encoding() const { return encoding_; }
-  unsigned threads() const { return threads_; }
-
  private:
   EncoderOptions options_;
   PngEncoding encoding_;

@@ -42,7 +42,8 @@ const char kUsage[] =
     "                         position, read a line ahead, restore it and go on\n"
     "  -1 ... -9              PNG compression, fastest to smallest (default 6);\n"
     "      --fast, --best     the same as -1 and -9\n"
-    "      --threads N        compress PNG on N threads (default: one per core)\n"
+    "      --threads N        compress PNG on N threads (default: one per core,\n"
+    "                         at most 16)\n"
     "  -l, --library PATH     the filter library (default: beside the program,\n"
     "                         its lib directory, or the build tree)\n"
     "  -h, --help             show this help\n"
@@ -158,7 +159,9 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
       cl->conversion.encoder.level = arg == "--fast" ? 1 : 9;
     } else if (arg == "--threads") {
       int threads = 0;
-      if (!value(&v) || !ParseCount(v.c_str(), &threads) || threads > 1024) return arg + " takes a count from 1 to 1024";
+      if (!value(&v) || !ParseCount(v.c_str(), &threads) || threads > 1024) {
+        return arg + " takes a count from 1 to 1024";
+      }
       cl->conversion.encoder.threads = static_cast<unsigned>(threads);
     } else if (arg == "--pause-every") {
       if (!value(&v) || !ParseCount(v.c_str(), &cl->conversion.pauseEvery)) {

@@ -18,8 +18,7 @@ bool WritePngSignature(std::FILE* out);
 // A whole chunk; `type` is its four letters.
 bool WritePngChunk(std::FILE* out, const char* type, const std::uint8_t* data, std::size_t n);
 // A chunk whose CRC (over type and data) was computed already.
-bool WritePngChunkWithCrc(std::FILE* out, const char* type, const std::uint8_t* data, std::size_t n,
-                          std::uint32_t crc);
+bool WritePngChunkWithCrc(std::FILE* out, const char* type, const std::uint8_t* data, std::size_t n, std::uint32_t crc);
 // The CRC-32 of a chunk's type and data.
 std::uint32_t PngChunkCrc(const char* type, const std::uint8_t* data, std::size_t n);
 

@@ -21,7 +21,8 @@ PngEncoding ChoosePngEncoding(PixelKind kind, int level) {
     case PixelKind::kRgb:
       e.filter = PngFilter::kAverage;
       e.gridFilter = PngFilter::kSub;
-      e.deflate = isal ? DeflateSettings{DeflateEngine::kIsal, 1, 0} : DeflateSettings{DeflateEngine::kZlib, level, Z_RLE};
+      e.deflate =
+          isal ? DeflateSettings{DeflateEngine::kIsal, 1, 0} : DeflateSettings{DeflateEngine::kZlib, level, Z_RLE};
       break;
     case PixelKind::kIndexed:
       e.deflate = isal ? DeflateSettings{DeflateEngine::kIsal, 2, 0}

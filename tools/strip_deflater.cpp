@@ -52,10 +52,17 @@ class IsalDeflater final : public StripDeflater {
   bool Init(const DeflateSettings& s) {
     level_ = static_cast<std::uint32_t>(s.level);
     switch (s.level) {
-      case 1: levelBuf_.resize(ISAL_DEF_LVL1_DEFAULT); break;
-      case 2: levelBuf_.resize(ISAL_DEF_LVL2_DEFAULT); break;
-      case 3: levelBuf_.resize(ISAL_DEF_LVL3_DEFAULT); break;
-      default: return false;
+      case 1:
+        levelBuf_.resize(ISAL_DEF_LVL1_DEFAULT);
+        break;
+      case 2:
+        levelBuf_.resize(ISAL_DEF_LVL2_DEFAULT);
+        break;
+      case 3:
+        levelBuf_.resize(ISAL_DEF_LVL3_DEFAULT);
+        break;
+      default:
+        return false;
     }
     stream_ = std::make_unique<isal_zstream>();
     return true;
