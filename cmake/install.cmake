@@ -1,5 +1,7 @@
 # Installation: the library, the public host header, a CMake package
-# (find_package(pictfilter) -> pictfilter::pictfilter) and pictfilter.pc.
+# (find_package(pictfilter) -> pictfilter::pictfilter), pictfilter.pc, the
+# licence and the host guide; on Windows also the import library and the
+# .def file from which MSVC users make their own.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -10,8 +12,9 @@ install(TARGETS pictfilter EXPORT pictfilterTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/pictfilter/pictfilter.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pictfilter)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/docs/host-guide.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(WIN32)
-  # Other toolchains make their import library from it (lib /def:).
   install(FILES ${PROJECT_SOURCE_DIR}/common/pictfilter.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "build_stamp.h"
 #include "common/filter_instance.h"
 
 const FILTER_DESC PictId[kPictIdCount] = {
@@ -12,9 +13,10 @@ const FILTER_DESC PictId[kPictIdCount] = {
 
 namespace {
 
-// "Mmm dd yyyy" and "hh:mm:ss", fixed when the library is built.
-constexpr char kBuildDate[12] = __DATE__;
-constexpr char kBuildTime[9] = __TIME__;
+// "Mmm dd yyyy" and "hh:mm:ss", fixed when the build is configured (from
+// SOURCE_DATE_EPOCH when that is set), never from the compiler's clock.
+constexpr char kBuildDate[12] = PICTFILTER_BUILD_DATE;
+constexpr char kBuildTime[9] = PICTFILTER_BUILD_TIME;
 
 void PutU16(void* p, std::uint16_t v) {
   const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
@@ -29,7 +31,7 @@ void PutU32(void* p, std::uint32_t v) {
 
 }  // namespace
 
-VW_ENTRY std::int32_t VwGetInfo(void* pInfo, std::uint16_t wInfoId, PROCtag*) {
+VW_ENTRY std::int32_t VW_CALL VwGetInfo(void* pInfo, std::uint16_t wInfoId, PROCtag*) {
   switch (wInfoId) {
     case 1: PutU16(pInfo, sizeof(view_pict_save)); return 1;
     case 2: PutU16(pInfo, sizeof(view_pict_data)); return 1;

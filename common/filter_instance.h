@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/calling_convention.h"
 #include "common/output_routine_slots.h"
 #include "pict/pict_state.h"
 
@@ -38,11 +39,11 @@ VW_DECLARE_HOST_RECORD(SOTABLECELLINFOEXtag)
 
 // The type of one output routine: its own parameters, then User1 and User2.
 template <typename Result, typename... Params>
-using SoRoutine = Result (*)(Params..., void* User1, void* User2);
+using SoRoutine = Result (VW_CALL *)(Params..., void* User1, void* User2);
 
 // A routine pointer of no fixed type, as VwSetSoRtn receives it; converted
 // back to the slot's own type before it is ever called.
-typedef void (*VWPROC)();
+typedef void (VW_CALL *VWPROC)();
 
 typedef struct SORTNStag {
 #define VW_SLOT_MEMBER(member, number, result, ...) SoRoutine<result __VA_OPT__(,) __VA_ARGS__> member;
@@ -77,24 +78,24 @@ static_assert(offsetof(SOFILTERINFOtag, wFilterCharSet) == 4);
 static_assert(offsetof(SOFILTERINFOtag, szFilterName) == 8);
 
 // Entry signatures. hFile is the wrapper handle VwLocalUp gave the host.
-typedef std::int16_t (*VWSTREAMOPENPROC)(void* hFile, std::int16_t wFileId, std::uint8_t* pFileName,
-                                         SOFILTERINFOtag* pFilterInfo, PROCtag* hProc);
-typedef std::int16_t (*VWSTREAMPROC)(void* hFile, PROCtag* hProc);
-typedef std::int32_t (*VWGETINFOPROC)(void* pInfo, std::uint16_t wInfoId, PROCtag* hProc);
-typedef void (*VWSAVEDATAPROC)(view_pict_save* pSaveData, PROCtag* hProc);
-typedef void (*VWLOCALPROC)(void* hFile, void** phFile, PROCtag* hProc);
-typedef PROCtag* (*VWALLOCPROC)();
-typedef void (*VWFREEPROC)(PROCtag* hProc);
-typedef void (*VWSETUSERPROC)(void* User1, void* User2, PROCtag* hProc);
-typedef void (*VWSETSORTNPROC)(std::int16_t wRtn, VWPROC pRtn, PROCtag* hProc);
-typedef void (*VWSTREAMCLOSEPROC)(void* hFile, PROCtag* hProc);
-typedef void (*VWSECTIONDATAPROC)(void* pSectionData, PROCtag* hProc);
-typedef void (*VWREADRECORDPROC)(void* hFile, std::uint32_t dwData, PROCtag* hProc);
-typedef void (*VWDOSPECIALPROC)(void* hFile, void* P1, void* P2, void* P3, void* P4, void* P5,
-                                PROCtag* hProc);
-typedef std::uint32_t (*VWEXPORTOPENPROC)(std::uint32_t, void*, std::uint32_t, void*, void*,
-                                          std::uint32_t, PROCtag* hProc);
-typedef std::uint32_t (*VWEXPORTPROC)(std::uint32_t, PROCtag* hProc);
+typedef std::int16_t (VW_CALL *VWSTREAMOPENPROC)(void* hFile, std::int16_t wFileId, std::uint8_t* pFileName,
+                                                 SOFILTERINFOtag* pFilterInfo, PROCtag* hProc);
+typedef std::int16_t (VW_CALL *VWSTREAMPROC)(void* hFile, PROCtag* hProc);
+typedef std::int32_t (VW_CALL *VWGETINFOPROC)(void* pInfo, std::uint16_t wInfoId, PROCtag* hProc);
+typedef void (VW_CALL *VWSAVEDATAPROC)(view_pict_save* pSaveData, PROCtag* hProc);
+typedef void (VW_CALL *VWLOCALPROC)(void* hFile, void** phFile, PROCtag* hProc);
+typedef PROCtag* (VW_CALL *VWALLOCPROC)();
+typedef void (VW_CALL *VWFREEPROC)(PROCtag* hProc);
+typedef void (VW_CALL *VWSETUSERPROC)(void* User1, void* User2, PROCtag* hProc);
+typedef void (VW_CALL *VWSETSORTNPROC)(std::int16_t wRtn, VWPROC pRtn, PROCtag* hProc);
+typedef void (VW_CALL *VWSTREAMCLOSEPROC)(void* hFile, PROCtag* hProc);
+typedef void (VW_CALL *VWSECTIONDATAPROC)(void* pSectionData, PROCtag* hProc);
+typedef void (VW_CALL *VWREADRECORDPROC)(void* hFile, std::uint32_t dwData, PROCtag* hProc);
+typedef void (VW_CALL *VWDOSPECIALPROC)(void* hFile, void* P1, void* P2, void* P3, void* P4, void* P5,
+                                        PROCtag* hProc);
+typedef std::uint32_t (VW_CALL *VWEXPORTOPENPROC)(std::uint32_t, void*, std::uint32_t, void*, void*,
+                                                  std::uint32_t, PROCtag* hProc);
+typedef std::uint32_t (VW_CALL *VWEXPORTPROC)(std::uint32_t, PROCtag* hProc);
 
 typedef struct VWRTNStag {
   VWSTREAMOPENPROC StreamOpen;
@@ -130,28 +131,28 @@ static_assert(sizeof(PROCtag) == 120 + 420 + 16);
 #endif
 
 // The twenty exported entries.
-VW_ENTRY std::int16_t VwStreamOpen(void* hFile, std::int16_t wFileId, std::uint8_t* pFileName,
-                                   SOFILTERINFOtag* pFilterInfo, PROCtag* hProc);
-VW_ENTRY std::int16_t VwStreamSection(void* hFile, PROCtag* hProc);
-VW_ENTRY std::int16_t VwStreamRead(void* hFile, PROCtag* hProc);
-VW_ENTRY std::int16_t VwStreamTell(void* hFile, PROCtag* hProc);
-VW_ENTRY std::int16_t VwStreamSeek(void* hFile, PROCtag* hProc);
-VW_ENTRY void VwStreamClose(void* hFile, PROCtag* hProc);
-VW_ENTRY std::int32_t VwGetInfo(void* pInfo, std::uint16_t wInfoId, PROCtag* hProc);
-VW_ENTRY void VwGetData(view_pict_save* pSaveData, PROCtag* hProc);
-VW_ENTRY void VwSetData(view_pict_save* pSaveData, PROCtag* hProc);
-VW_ENTRY void VwLocalUp(void* hFile, void** phFile, PROCtag* hProc);
-VW_ENTRY void VwLocalDown(void* hFile, void** phFile, PROCtag* hProc);
-VW_ENTRY void VwSetSoRtn(std::int16_t wRtn, VWPROC pRtn, PROCtag* hProc);
-VW_ENTRY PROCtag* VwAllocProc();
-VW_ENTRY void VwFreeProc(PROCtag* hProc);
-VW_ENTRY void VwSetUser(void* User1, void* User2, PROCtag* hProc);
-VW_ENTRY void VwGetRtns(VWRTNS* pRtns, std::uint16_t wLastRtn);
-VW_ENTRY void VwStreamReadRecord(void* hFile, std::uint32_t dwData, PROCtag* hProc);
-VW_ENTRY void VwDoSpecial(void* hFile, void* P1, void* P2, void* P3, void* P4, void* P5,
-                          PROCtag* hProc);
-VW_ENTRY void VwGetSectionData(void* pSectionData, PROCtag* hProc);
-VW_ENTRY void VwSetSectionData(void* pSectionData, PROCtag* hProc);
+VW_ENTRY std::int16_t VW_CALL VwStreamOpen(void* hFile, std::int16_t wFileId, std::uint8_t* pFileName,
+                                           SOFILTERINFOtag* pFilterInfo, PROCtag* hProc);
+VW_ENTRY std::int16_t VW_CALL VwStreamSection(void* hFile, PROCtag* hProc);
+VW_ENTRY std::int16_t VW_CALL VwStreamRead(void* hFile, PROCtag* hProc);
+VW_ENTRY std::int16_t VW_CALL VwStreamTell(void* hFile, PROCtag* hProc);
+VW_ENTRY std::int16_t VW_CALL VwStreamSeek(void* hFile, PROCtag* hProc);
+VW_ENTRY void VW_CALL VwStreamClose(void* hFile, PROCtag* hProc);
+VW_ENTRY std::int32_t VW_CALL VwGetInfo(void* pInfo, std::uint16_t wInfoId, PROCtag* hProc);
+VW_ENTRY void VW_CALL VwGetData(view_pict_save* pSaveData, PROCtag* hProc);
+VW_ENTRY void VW_CALL VwSetData(view_pict_save* pSaveData, PROCtag* hProc);
+VW_ENTRY void VW_CALL VwLocalUp(void* hFile, void** phFile, PROCtag* hProc);
+VW_ENTRY void VW_CALL VwLocalDown(void* hFile, void** phFile, PROCtag* hProc);
+VW_ENTRY void VW_CALL VwSetSoRtn(std::int16_t wRtn, VWPROC pRtn, PROCtag* hProc);
+VW_ENTRY PROCtag* VW_CALL VwAllocProc();
+VW_ENTRY void VW_CALL VwFreeProc(PROCtag* hProc);
+VW_ENTRY void VW_CALL VwSetUser(void* User1, void* User2, PROCtag* hProc);
+VW_ENTRY void VW_CALL VwGetRtns(VWRTNS* pRtns, std::uint16_t wLastRtn);
+VW_ENTRY void VW_CALL VwStreamReadRecord(void* hFile, std::uint32_t dwData, PROCtag* hProc);
+VW_ENTRY void VW_CALL VwDoSpecial(void* hFile, void* P1, void* P2, void* P3, void* P4, void* P5,
+                                  PROCtag* hProc);
+VW_ENTRY void VW_CALL VwGetSectionData(void* pSectionData, PROCtag* hProc);
+VW_ENTRY void VW_CALL VwSetSectionData(void* pSectionData, PROCtag* hProc);
 
 // The library's load notification; returns 1 for every reason.
 extern "C" std::int32_t DllEntryPoint(void* hInstance, std::uint32_t dwReason, void* lpReserved);

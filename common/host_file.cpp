@@ -44,11 +44,11 @@ std::int16_t VwBlockSeek(HIOFILE hFile, std::int32_t lOffset, std::uint16_t wOri
   return procs->pSeek(hFile, wOrigin, lOffset) != 0 ? -1 : 0;
 }
 
-VW_ENTRY void VwLocalUp(void* hFile, void** phFile, PROCtag* hProc) {
+VW_ENTRY void VW_CALL VwLocalUp(void* hFile, void** phFile, PROCtag* hProc) {
   *phFile = VwBlockToChar(hFile);
   FillSoRtnsWithDummies(&hProc->SoRtns);
 }
 
-VW_ENTRY void VwLocalDown(void* hFile, void** phFile, PROCtag*) {
+VW_ENTRY void VW_CALL VwLocalDown(void* hFile, void** phFile, PROCtag*) {
   *phFile = hFile ? VwCharToBlock(static_cast<VXIO*>(hFile)) : nullptr;
 }

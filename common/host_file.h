@@ -5,17 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/calling_convention.h"
+
 typedef std::int32_t IOERR;
 typedef void* HIOFILE;
 
-typedef IOERR (*IOCLOSEPROC)(HIOFILE hFile);
-typedef IOERR (*IOREADPROC)(HIOFILE hFile, std::uint8_t* pBuffer, std::uint32_t dwBytes,
-                            std::uint32_t* pdwBytesRead);
-typedef IOERR (*IOSEEKPROC)(HIOFILE hFile, std::uint16_t wOrigin, std::int32_t lOffset);
-typedef IOERR (*IOTELLPROC)(HIOFILE hFile, std::uint32_t* pdwOffset);
-typedef IOERR (*IOOPENPROC)(HIOFILE* phFile, std::uint32_t dwType, void* pSpec,
-                            std::uint32_t dwFlags);
-typedef void (*IOHOSTPROC)();  // slots the filter never calls
+typedef IOERR (VW_CALL *IOCLOSEPROC)(HIOFILE hFile);
+typedef IOERR (VW_CALL *IOREADPROC)(HIOFILE hFile, std::uint8_t* pBuffer, std::uint32_t dwBytes,
+                                    std::uint32_t* pdwBytesRead);
+typedef IOERR (VW_CALL *IOSEEKPROC)(HIOFILE hFile, std::uint16_t wOrigin, std::int32_t lOffset);
+typedef IOERR (VW_CALL *IOTELLPROC)(HIOFILE hFile, std::uint32_t* pdwOffset);
+typedef IOERR (VW_CALL *IOOPENPROC)(HIOFILE* phFile, std::uint32_t dwType, void* pSpec,
+                                    std::uint32_t dwFlags);
+typedef void (VW_CALL *IOHOSTPROC)();  // slots the filter never calls
 
 // The leading members of every host file object.
 typedef struct HOSTFILEPROCStag {

@@ -3,7 +3,7 @@
 #include "common/filter_instance.h"
 #include "platform/global_memory.h"
 
-VW_ENTRY PROCtag* VwAllocProc() {
+VW_ENTRY PROCtag* VW_CALL VwAllocProc() {
   platform::HGLOBAL h = platform::GlobalAlloc(platform::GPTR, sizeof(PROCtag));
   if (h == nullptr) return nullptr;
   auto* proc = static_cast<PROCtag*>(platform::GlobalLock(h));
@@ -15,19 +15,19 @@ VW_ENTRY PROCtag* VwAllocProc() {
   return proc;
 }
 
-VW_ENTRY void VwFreeProc(PROCtag* hProc) {
+VW_ENTRY void VW_CALL VwFreeProc(PROCtag* hProc) {
   if (hProc == nullptr || hProc->hThis == nullptr) return;
   platform::HGLOBAL h = hProc->hThis;
   platform::GlobalUnlock(h);
   platform::GlobalFree(h);
 }
 
-VW_ENTRY void VwSetUser(void* User1, void* User2, PROCtag* hProc) {
+VW_ENTRY void VW_CALL VwSetUser(void* User1, void* User2, PROCtag* hProc) {
   hProc->User1 = User1;
   hProc->User2 = User2;
 }
 
-VW_ENTRY void VwGetRtns(VWRTNS* pRtns, std::uint16_t wLastRtn) {
+VW_ENTRY void VW_CALL VwGetRtns(VWRTNS* pRtns, std::uint16_t wLastRtn) {
   pRtns->StreamOpen = VwStreamOpen;
   pRtns->StreamSection = VwStreamSection;
   pRtns->StreamRead = VwStreamRead;
@@ -55,7 +55,7 @@ VW_ENTRY void VwGetRtns(VWRTNS* pRtns, std::uint16_t wLastRtn) {
   }
 }
 
-VW_ENTRY void VwStreamReadRecord(void*, std::uint32_t, PROCtag*) {}
-VW_ENTRY void VwDoSpecial(void*, void*, void*, void*, void*, void*, PROCtag*) {}
-VW_ENTRY void VwGetSectionData(void*, PROCtag*) {}
-VW_ENTRY void VwSetSectionData(void*, PROCtag*) {}
+VW_ENTRY void VW_CALL VwStreamReadRecord(void*, std::uint32_t, PROCtag*) {}
+VW_ENTRY void VW_CALL VwDoSpecial(void*, void*, void*, void*, void*, void*, PROCtag*) {}
+VW_ENTRY void VW_CALL VwGetSectionData(void*, PROCtag*) {}
+VW_ENTRY void VW_CALL VwSetSectionData(void*, PROCtag*) {}

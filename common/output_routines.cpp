@@ -7,7 +7,7 @@ namespace {
 
 template <typename Result, typename... Params>
 struct DoNothing {
-  static Result Call(Params..., void*, void*) { return Result(); }
+  static Result VW_CALL Call(Params..., void*, void*) { return Result(); }
 };
 
 #define VW_DUMMY(member, number, result, ...) \
@@ -33,7 +33,7 @@ bool SoRtnIsDummy(const SORTNS* pRtns, int slot) {
   return false;
 }
 
-VW_ENTRY void VwSetSoRtn(std::int16_t wRtn, VWPROC pRtn, PROCtag* hProc) {
+VW_ENTRY void VW_CALL VwSetSoRtn(std::int16_t wRtn, VWPROC pRtn, PROCtag* hProc) {
   SORTNS* rtns = &hProc->SoRtns;
   switch (wRtn) {
 #define VW_SET(member, number, result, ...)                                        \

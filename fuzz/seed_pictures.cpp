@@ -157,6 +157,39 @@ std::vector<Seed> SeedsForPicture(const std::string& name, const std::vector<std
   return out;
 }
 
+// An indexed image whose strips are stored three ways (unpacked, packed,
+// packed with a mask region), after a full pixel pattern and a reserved
+// opcode with a length, followed by an unrelated bitmap at the same place.
+Bytes MixedBandsPicture() {
+  PictureBuilder b(2);
+  b.Start({0, 0, 6, 16});
+  b.Op(0x24).Word(3).Raw({1, 2, 3});
+  PictureBuilder::PixMap pattern;
+  pattern.rowBytes = 8;
+  pattern.bounds = {0, 0, 2, 8};
+  pattern.colors = pictest::TestPalette(2);
+  b.Op(0x12).FullPixelPattern(pattern, {PatternRow(8, 0), PatternRow(8, 1)});
+  const std::uint16_t ops[] = {0x90, 0x98, 0x99, 0x98};
+  for (int band = 0; band < 4; ++band) {
+    PictureBuilder::PixMap pm;
+    pm.rowBytes = 16;
+    const auto top = static_cast<std::int16_t>(band < 3 ? band * 2 : 0);
+    pm.bounds = {top, 0, static_cast<std::int16_t>(top + 2), 16};
+    pm.srcRect = {top, 0, static_cast<std::int16_t>(top + 2), 15};
+    pm.colors = pictest::TestPalette(256);
+    b.IndexedPixMapRecord(ops[band], pm);
+    for (int y = 0; y < 2; ++y) {
+      const Bytes row = PatternRow(16, band * 2 + y);
+      if (ops[band] == 0x90) {
+        b.Raw(row);
+      } else {
+        b.PackedRow(16, pictest::PackBits(row));
+      }
+    }
+  }
+  return b.EndPic().Take();
+}
+
 std::vector<Seed> BuilderSeeds() {
   struct Picture {
     const char* name;
@@ -177,6 +210,7 @@ std::vector<Seed> BuilderSeeds() {
       {"v2-2bit-unpacked", kPict2, IndexedPicture(0x98, 2, 6, 3, 1)},
       {"bare-8bit", kBare, IndexedPicture(0x98, 8, 16, 2, 1, false)},
       {"v2-opcode-tour", kPict2, OpcodeTourPicture()},
+      {"v2-mixed-bands", kPict2, MixedBandsPicture()},
       {"direct16-packed-bands", kPict2, DirectPicture(0x9A, 16, 3, 3, 12, 2, 2)},
       {"direct16-unpacked", kPict2, DirectPicture(0x9A, 16, 1, 3, 6, 2, 1)},
       {"direct32-planes", kPict2, DirectPicture(0x9A, 32, 4, 3, 12, 3, 2)},

@@ -2,65 +2,97 @@
 
 #include "pict/byte_reader.h"
 #include "pict/opcode_walker.h"
+#include "pict/pict_reader.h"
 
 namespace {
 
 constexpr std::uint32_t kPixMapFieldBytes = 36;  // pmVersion .. pmReserved after the bounds
 
-bool NextIndexedOpcode(PROCtag* hProc, bool acceptBitsRect) {
-  const std::uint16_t op = SkipToBitmap(0, hProc);
-  return op == kOpPackBitsRect || (acceptBitsRect && op == kOpBitsRect);
+bool IsIndexedOp(std::uint16_t op) {
+  return op == kOpBitsRect || op == kOpBitsRgn || op == kOpPackBitsRect || op == kOpPackBitsRgn;
+}
+bool IsDirectOp(std::uint16_t op) { return op == kOpDirectBitsRect || op == kOpDirectBitsRgn; }
+bool HasMaskRegion(std::uint16_t op) {
+  return op == kOpBitsRgn || op == kOpPackBitsRgn || op == kOpDirectBitsRgn;
 }
 
-void ReadBandBounds(PROCtag* hProc) {
-  const std::uint16_t top = GetInt(hProc);
-  GetInt(hProc);
-  const std::uint16_t bottom = GetInt(hProc);
-  GetInt(hProc);
-  hProc->VwData.PictSave.cLines = static_cast<std::uint16_t>(bottom - top);
+void ReadBounds(PROCtag* hProc, BandRecord* band) {
+  band->top = GetInt(hProc);
+  band->left = GetInt(hProc);
+  band->bottom = GetInt(hProc);
+  GetInt(hProc);  // right
 }
 
-void SkipPixMapTail(PROCtag* hProc) {
-  SkipBytes(hProc, kPixMapFieldBytes);
-  SkipBytes(hProc, 6);  // ctSeed, ctFlags
-  // The host already has the first band's palette; later tables are dropped.
-  const std::uint16_t entries = static_cast<std::uint16_t>(GetInt(hProc) + 1u);
-  SkipBytes(hProc, 8u * entries);
-  SkipBytes(hProc, 18);  // srcRect, dstRect, mode
+// pmVersion .. pmReserved: the packing and the pixel size are what a band
+// continuation needs.
+void ReadPixMapFields(PROCtag* hProc, BandRecord* band) {
+  GetInt(hProc);  // pmVersion
+  band->packType = GetInt(hProc);
+  SkipBytes(hProc, 12);  // packSize, hRes, vRes
+  GetInt(hProc);         // pixelType
+  band->pixelSize = GetInt(hProc);
+  SkipBytes(hProc, kPixMapFieldBytes - 20);  // cmpCount, cmpSize, planeBytes, pmTable, pmReserved
 }
 
 }  // namespace
 
-bool ContinueIndexedBand(PROCtag* hProc, bool acceptBitsRect) {
-  if (!NextIndexedOpcode(hProc, acceptBitsRect)) return false;
-  view_pict_data& d = hProc->VwData;
-  const std::uint16_t raw = GetInt(hProc);
-  const bool pixMap = (raw & 0x8000u) != 0;
-  d.rowBytes = raw & 0x7FFF;
-  ReadBandBounds(hProc);
-  if (d.wFileId == kFileIdPict1 || !pixMap) {
-    SkipBytes(hProc, 18);  // srcRect, dstRect, mode
+std::uint16_t IndexedRowPacking(std::uint16_t op, std::uint16_t rowBytes, std::uint16_t packType) {
+  if (packType > 1) return packType;
+  if (op == kOpBitsRect || op == kOpBitsRgn || rowBytes < 8) return 1;
+  return packType;
+}
+
+bool ReadBandRecord(PROCtag* hProc, std::uint16_t op, BandRecord* band) {
+  band->op = op;
+  if (IsDirectOp(op)) {
+    SkipBytes(hProc, 4);  // baseAddr
+    band->rowBytes = GetInt(hProc) & 0x7FFF;
+    ReadBounds(hProc, band);
+    ReadPixMapFields(hProc, band);
   } else {
-    SkipPixMapTail(hProc);
+    const std::uint16_t raw = GetInt(hProc);
+    band->rowBytes = raw & 0x7FFF;
+    ReadBounds(hProc, band);
+    if ((raw & 0x8000u) != 0 && hProc->VwData.wFileId != kFileIdPict1) {
+      ReadPixMapFields(hProc, band);
+      SkipBytes(hProc, 6);  // ctSeed, ctFlags
+      // The host already has the first band's palette; later tables are dropped.
+      const std::uint16_t entries = static_cast<std::uint16_t>(GetInt(hProc) + 1u);
+      SkipBytes(hProc, 8u * entries);
+    } else {
+      band->packType = 0;
+      band->pixelSize = 1;
+    }
+    band->packType = IndexedRowPacking(op, band->rowBytes, band->packType);
   }
-  return true;
+  SkipBytes(hProc, 18);  // srcRect, dstRect, mode
+  if (HasMaskRegion(op)) SkipRegion(hProc);
+  return !AtEndOfData(hProc);
 }
 
-bool ContinueTwoBitBand(PROCtag* hProc, bool acceptBitsRect) {
-  if (!NextIndexedOpcode(hProc, acceptBitsRect)) return false;
-  hProc->VwData.rowBytes = GetInt(hProc) & 0x7FFF;
-  ReadBandBounds(hProc);
-  SkipPixMapTail(hProc);
-  return true;
+bool ContinuesImageKind(const view_pict_data& d, const BandRecord& band) {
+  if (band.pixelSize != d.pixelSize) return false;
+  if (IsDirectImage(d)) return IsDirectOp(band.op);
+  return IsIndexedOp(band.op) && band.packType <= 1;
 }
 
-bool ContinueDirectBand(PROCtag* hProc, bool acceptRegion) {
-  const std::uint16_t op = SkipToBitmap(0, hProc);
-  if (op != kOpDirectBitsRect && !(acceptRegion && op == kOpDirectBitsRgn)) return false;
-  SkipBytes(hProc, 4);  // baseAddr
-  GetInt(hProc);        // rowBytes: the first band's stays
-  ReadBandBounds(hProc);
-  SkipBytes(hProc, kPixMapFieldBytes + 8 + 8 + 2);  // PixMap fields, srcRect, dstRect, mode
-  if (op == kOpDirectBitsRgn) SkipRegion(hProc);
-  return true;
+void EnterBand(view_pict_data& d, const BandRecord& band) {
+  d.PictSave.cLines = band.Height();
+  if (IsDirectImage(d)) return;
+  d.rowBytes = band.rowBytes;
+  d.packType = band.packType;
+}
+
+bool ContinueBand(PROCtag* hProc) {
+  view_pict_data& d = hProc->VwData;
+  for (;;) {
+    const std::uint16_t op = SkipToBitmap(0, hProc);
+    BandRecord band;
+    if (op == kNoBitmap || !ReadBandRecord(hProc, op, &band) || !ContinuesImageKind(d, band)) return false;
+    // The look-ahead counted exactly the bands that lie under one another,
+    // and the image's line count ends the section before any other.
+    if (band.Height() == 0) continue;
+    EnterBand(d, band);
+    return true;
+  }
 }

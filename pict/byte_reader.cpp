@@ -1,6 +1,7 @@
 #include "pict/byte_reader.h"
 
 #include "common/host_file.h"
+#include "pict/image_extent.h"
 #include "platform/global_memory.h"
 
 namespace {
@@ -9,11 +10,19 @@ HIOFILE HostFile(PROCtag* hProc) {
   return static_cast<VXIO*>(hProc->VwData.hFile)->hFile;
 }
 
+// Fills the window, asking again after a short read: a pipe or a network
+// stream hands over what it has. Only a read that delivers nothing, fails or
+// claims more than was asked ends the data; those deliver nothing themselves.
 void ReadBlock(PROCtag* hProc) {
   FP& fp = hProc->VwData.fp;
-  std::uint16_t got = 0;
-  VwBlockRead(HostFile(hProc), fp.lpMemory, kWindowSize, &got);
-  fp.blocksize = static_cast<std::int16_t>(got);
+  std::uint16_t filled = 0;
+  while (filled < kWindowSize) {
+    const auto want = static_cast<std::uint16_t>(kWindowSize - filled);
+    std::uint16_t got = 0;
+    if (VwBlockRead(HostFile(hProc), fp.lpMemory + filled, want, &got) != 0 || got == 0 || got > want) break;
+    filled = static_cast<std::uint16_t>(filled + got);
+  }
+  fp.blocksize = static_cast<std::int16_t>(filled);
 }
 
 }  // namespace
@@ -118,13 +127,12 @@ void ReleaseMemory(void** h, std::uint16_t* Ok) {
   *Ok = 0;
 }
 
-VW_ENTRY std::int16_t VwStreamTell(void*, PROCtag* hProc) {
+VW_ENTRY std::int16_t VW_CALL VwStreamTell(void*, PROCtag* hProc) {
   hProc->VwData.PictSave.SeekSpot = CurrentPosition(hProc);
   return 0;
 }
 
-VW_ENTRY std::int16_t VwStreamSeek(void* hFile, PROCtag* hProc) {
-  hProc->VwData.hFile = hFile;
+std::int16_t PictReturnTo(std::uint32_t Offset, PROCtag* hProc) {
   FP& fp = hProc->VwData.fp;
   if (fp.blocksize <= 0) {
     // A read that found no bytes at all (a file whose length is a multiple
@@ -136,14 +144,20 @@ VW_ENTRY std::int16_t VwStreamSeek(void* hFile, PROCtag* hProc) {
     fp.count = 0;
     fp.chptr = fp.lpMemory;
   }
-  PictSeek(hProc->VwData.PictSave.SeekSpot, 0, hProc);
+  return PictSeek(Offset, 0, hProc);
+}
+
+VW_ENTRY std::int16_t VW_CALL VwStreamSeek(void* hFile, PROCtag* hProc) {
+  hProc->VwData.hFile = hFile;
+  FollowBandOfResumedRow(hProc);
+  PictReturnTo(hProc->VwData.PictSave.SeekSpot, hProc);
   return 0;
 }
 
-VW_ENTRY void VwGetData(view_pict_save* pSaveData, PROCtag* hProc) {
+VW_ENTRY void VW_CALL VwGetData(view_pict_save* pSaveData, PROCtag* hProc) {
   std::memcpy(pSaveData, &hProc->VwData.PictSave, sizeof(view_pict_save));
 }
 
-VW_ENTRY void VwSetData(view_pict_save* pSaveData, PROCtag* hProc) {
+VW_ENTRY void VW_CALL VwSetData(view_pict_save* pSaveData, PROCtag* hProc) {
   std::memcpy(&hProc->VwData.PictSave, pSaveData, sizeof(view_pict_save));
 }

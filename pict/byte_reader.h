@@ -54,6 +54,10 @@ void SkipBytes(PROCtag* hProc, std::uint32_t n);
 // relative to the current position). 0 when it stands there, -1 when not.
 std::int16_t PictSeek(std::uint32_t Offset, std::uint16_t Origin, PROCtag* hProc);
 
+// PictSeek from any window state, also after a read that found no bytes at
+// all, so that a position taken earlier stays reachable.
+std::int16_t PictReturnTo(std::uint32_t Offset, PROCtag* hProc);
+
 // Movable memory, locked at once. 0 on success, 0xFFFFFFFF on failure, in
 // which case nothing stays allocated and *Ok is not written.
 std::uint32_t AllocateMemory(void** h, std::uint8_t** lp, std::uint32_t Size, std::uint16_t* Ok,

@@ -53,7 +53,7 @@ constexpr OpcodeRange kOpcodes[] = {
     {0x21, 0x21, Data::kFixed, 4},        // LineFrom
     {0x22, 0x22, Data::kFixed, 6},        // ShortLine
     {0x23, 0x23, Data::kFixed, 2},        // ShortLineFrom
-    {0x24, 0x27, Data::kFixed, 0},        // reserved: no length word is read
+    {0x24, 0x27, Data::kLength16, 0},     // reserved
     {0x28, 0x28, Data::kText, 4},         // LongText
     {0x29, 0x2A, Data::kText, 1},         // DHText, DVText
     {0x2B, 0x2B, Data::kText, 2},         // DHDVText
@@ -134,6 +134,28 @@ void ReadVersion(PROCtag* hProc) {
   }
 }
 
+// A full pixel pattern (type 1) after its type word: the fallback one-bit
+// pattern, a PixMap without baseAddr, its colour table and its rows.
+void SkipFullPixelPattern(PROCtag* hProc) {
+  SkipBytes(hProc, 8);  // one-bit pattern
+  const std::uint16_t rowBytes = GetInt(hProc) & 0x7FFF;
+  const std::uint16_t top = GetInt(hProc);
+  GetInt(hProc);
+  const std::uint16_t bottom = GetInt(hProc);
+  GetInt(hProc);
+  SkipBytes(hProc, 36);  // pmVersion .. pmReserved
+  SkipBytes(hProc, 6);   // ctSeed, ctFlags
+  SkipBytes(hProc, 8u * static_cast<std::uint16_t>(GetInt(hProc) + 1u));
+  const std::uint16_t rows = static_cast<std::uint16_t>(bottom - top);
+  if (rowBytes < 8) {
+    SkipBytes(hProc, std::uint32_t{rowBytes} * rows);
+    return;
+  }
+  for (std::uint16_t y = 0; y < rows && !AtEndOfData(hProc); ++y) {
+    SkipBytes(hProc, rowBytes > 250 ? GetInt(hProc) : GetByte(hProc) & 0xFFu);
+  }
+}
+
 }  // namespace
 
 void SkipRegion(PROCtag* hProc) {
@@ -178,10 +200,17 @@ std::uint16_t SkipToBitmap(std::uint8_t FirstOp, PROCtag* hProc) {
       case Data::kVersion:
         ReadVersion(hProc);
         break;
-      case Data::kPixPattern:
-        if (GetInt(hProc) != 2) return kNoBitmap;
-        SkipBytes(hProc, 14);  // one-bit pattern and RGB colour of a dither pattern
+      case Data::kPixPattern: {
+        const std::uint16_t type = GetInt(hProc);
+        if (type == 1) {
+          SkipFullPixelPattern(hProc);
+        } else if (type == 2) {
+          SkipBytes(hProc, 14);  // one-bit pattern and RGB colour of a dither pattern
+        } else {
+          return kNoBitmap;
+        }
         break;
+      }
       case Data::kBitmap:
         return op;
       case Data::kEnd:

@@ -72,7 +72,7 @@ struct view_pict_data {
   std::int16_t wFileId;         // 1510, 1506 or 5004 (settled by the walker)
   std::uint16_t hDataOK;        // 1 while hData is held
   void* hData;                  // allocation handle of the scan-line buffer
-  std::uint8_t* lpData;         // the scan-line buffer, 3 * wImageWidth + 10 bytes
+  std::uint8_t* lpData;         // the scan-line buffer, 3 * the stored width + 10 bytes
   std::uint16_t rowBytes;
   std::uint16_t packType;
   std::uint16_t packSize;
@@ -84,6 +84,10 @@ struct view_pict_data {
   std::uint16_t bottom;
   std::uint16_t left;
   std::uint16_t right;
+  // The first band's rowBytes: its stored width sizes the scan-line buffer
+  // and the row count limit for the whole image, whatever later bands say.
+  // Lies in what would be padding, so the record keeps its size.
+  std::uint16_t firstRowBytes;
   std::uint32_t fcColor;        // file offset of the colour table's ctSize, 0 when none
 };
 
@@ -96,6 +100,7 @@ static_assert(offsetof(view_pict_data, fp) == 56);
 static_assert(offsetof(view_pict_data, wFileId) == 80);
 static_assert(offsetof(view_pict_data, lpData) == 88);
 static_assert(offsetof(view_pict_data, rowBytes) == 92);
+static_assert(offsetof(view_pict_data, firstRowBytes) == 114);
 static_assert(offsetof(view_pict_data, fcColor) == 116);
 #endif
 

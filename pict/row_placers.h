@@ -168,6 +168,7 @@ struct PlanePlacer {
   std::uint16_t cPosLast;
   std::uint16_t cPos = 0;
   std::uint16_t cPosStart = 1;
+  std::uint32_t placed = 0;  // items so far: cPosLast of them cover the line
 
   void Put(std::uint8_t v) {
     if (cPos < cap) out[cPos] = v;
@@ -182,6 +183,7 @@ struct PlanePlacer {
   // every byte. item(i) is the i-th item.
   template <typename Item>
   void PlaceEach(std::uint32_t n, Item&& item) {
+    placed += n;
     std::uint32_t i = 0;
     while (i < n) {
       if (cPos >= cPosLast) {  // a plane that starts past the line: one byte each
@@ -220,6 +222,11 @@ struct PlanePlacer {
   }
   void Repeat(PROCtag* hProc, std::uint32_t n) {
     PlaceRepeat(static_cast<std::uint8_t>(GetByte(hProc)), n);
+  }
+  // A row that unpacked short: the positions its missing items would have
+  // taken get zeros.
+  void CompleteWithZeros() {
+    if (placed < cPosLast) PlaceRepeat(0, cPosLast - placed);
   }
 };
 
@@ -266,5 +273,8 @@ struct ArgbPlanePlacer {
   void Repeat(PROCtag* hProc, std::uint32_t n) {
     const auto v = static_cast<std::uint8_t>(GetByte(hProc));
     PlaceEach(n, [v](std::uint32_t) { return v; });
+  }
+  void CompleteWithZeros() {
+    if (plane < 4) PlaceEach((4 - plane) * planeWidth - x, [](std::uint32_t) { return std::uint8_t{0}; });
   }
 };

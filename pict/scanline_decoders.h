@@ -1,9 +1,10 @@
 // One decoder per way rows are stored. Each decodes one row into the
-// scan-line buffer (false: a row count over the limit, the data is corrupt)
-// and knows which further band record continues its image.
+// scan-line buffer (false: a row count over the limit, the data is corrupt).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "pict/band_continuation.h"
 #include "pict/pict_reader.h"
@@ -19,6 +20,19 @@ inline RowBuffer ScanLineBuffer(PROCtag* hProc) {
   return {hProc->VwData.lpData, ScanLineBufferSize(hProc->VwData)};
 }
 
+// Bytes of a whole line as the first band stores it: what the host may read.
+inline std::uint32_t StoredLineBytes(const view_pict_data& d) {
+  if (IsDirectImage(d)) return 3u * StoredWidth(d);
+  return d.pixelSize == 2 ? 2u * d.firstRowBytes : d.firstRowBytes;
+}
+
+// A row that ended before the line's end gets zeros for the rest, so that no
+// line shows bytes of an earlier row.
+inline void CompleteLine(PROCtag* hProc, const RowBuffer& buf, std::uint32_t written) {
+  const std::uint32_t end = std::min(StoredLineBytes(hProc->VwData), buf.cap);
+  if (written < end) std::memset(buf.data + written, 0, end - written);
+}
+
 // Reads a packed row's count and unpacks its runs through a placer.
 template <typename Placer>
 inline bool UnpackCountedRow(PROCtag* hProc, std::uint32_t hiJackBailOut, Placer& placer) {
@@ -28,66 +42,49 @@ inline bool UnpackCountedRow(PROCtag* hProc, std::uint32_t hiJackBailOut, Placer
   return true;
 }
 
-// PackBits by bytes: 1-, 4- and 8-bit pixels.
-struct PackedIndexedDecoder {
+// 1-, 4- and 8-bit pixels, each band's rows packed or unpacked as its own
+// record says.
+struct IndexedDecoder {
   std::uint32_t hiJackBailOut;
   bool DecodeRow(PROCtag* hProc) const {
     const RowBuffer buf = ScanLineBuffer(hProc);
+    const view_pict_data& d = hProc->VwData;
+    if (d.packType == 1) {
+      ReadBytes(hProc, buf.data, d.rowBytes, buf.cap);
+      CompleteLine(hProc, buf, d.rowBytes);
+      return true;
+    }
     BytePlacer placer{buf.data, buf.cap};
     if (!UnpackCountedRow(hProc, hiJackBailOut, placer)) return false;
-    const view_pict_data& d = hProc->VwData;
-    // Version 1 rows that decode short are completed with white.
-    if (d.wFileId == kFileIdPict1 && placer.pos < d.rowBytes) {
-      const std::uint32_t end = d.rowBytes < buf.cap ? d.rowBytes : buf.cap;
-      if (placer.pos < end) std::memset(buf.data + placer.pos, 0, end - placer.pos);
-    }
+    CompleteLine(hProc, buf, placer.pos);
     return true;
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueIndexedBand(hProc, false); }
 };
 
-// PackBits by bytes, each byte of 2-bit pixels widened to two bytes.
-struct PackedTwoBitDecoder {
+// 2-bit pixels, each byte widened to two.
+struct TwoBitDecoder {
   std::uint32_t hiJackBailOut;
   bool DecodeRow(PROCtag* hProc) const {
     const RowBuffer buf = ScanLineBuffer(hProc);
     TwoBitPlacer placer{buf.data, buf.cap};
-    return UnpackCountedRow(hProc, hiJackBailOut, placer);
-  }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueTwoBitBand(hProc, false); }
-};
-
-// Unpacked rows of rowBytes bytes: 1-, 4- and 8-bit pixels.
-struct UnpackedIndexedDecoder {
-  bool DecodeRow(PROCtag* hProc) const {
-    const RowBuffer buf = ScanLineBuffer(hProc);
-    const std::uint32_t n = hProc->VwData.rowBytes;
-    ReadBytes(hProc, buf.data, n, buf.cap);
+    if (hProc->VwData.packType == 1) {
+      placer.Literal(hProc, hProc->VwData.rowBytes);
+    } else if (!UnpackCountedRow(hProc, hiJackBailOut, placer)) {
+      return false;
+    }
+    CompleteLine(hProc, buf, placer.pos);
     return true;
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueIndexedBand(hProc, true); }
 };
 
-// Unpacked rows of 2-bit pixels, widened.
-struct UnpackedTwoBitDecoder {
-  bool DecodeRow(PROCtag* hProc) const {
-    const RowBuffer buf = ScanLineBuffer(hProc);
-    TwoBitPlacer placer{buf.data, buf.cap};
-    placer.Literal(hProc, hProc->VwData.rowBytes);
-    return true;
-  }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueTwoBitBand(hProc, true); }
-};
-
-// packType 2: wImageWidth groups of red, green, blue, the pad byte not stored.
+// packType 2: groups of red, green, blue per stored pixel, the pad byte not stored.
 struct DirectRgbDecoder {
   bool DecodeRow(PROCtag* hProc) const {
     const RowBuffer buf = ScanLineBuffer(hProc);
-    const std::uint32_t n = 3u * hProc->VwData.HeaderInfo.wImageWidth;
+    const std::uint32_t n = 3u * StoredWidth(hProc->VwData);
     ReadBytes(hProc, buf.data, n, buf.cap);
     return true;
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueDirectBand(hProc, false); }
 };
 
 // packType 3: PackBits by 16-bit pixels.
@@ -96,9 +93,10 @@ struct Packed16Decoder {
   bool DecodeRow(PROCtag* hProc) const {
     const RowBuffer buf = ScanLineBuffer(hProc);
     Pixel16Placer placer{buf.data, buf.cap};
-    return UnpackCountedRow(hProc, hiJackBailOut, placer);
+    if (!UnpackCountedRow(hProc, hiJackBailOut, placer)) return false;
+    CompleteLine(hProc, buf, placer.pos);
+    return true;
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueDirectBand(hProc, true); }
 };
 
 // packType 4: PackBits by bytes over three component planes.
@@ -108,9 +106,10 @@ struct PackedPlanesDecoder {
   bool DecodeRow(PROCtag* hProc) const {
     const RowBuffer buf = ScanLineBuffer(hProc);
     PlanePlacer placer{buf.data, buf.cap, cPosLast};
-    return UnpackCountedRow(hProc, hiJackBailOut, placer);
+    if (!UnpackCountedRow(hProc, hiJackBailOut, placer)) return false;
+    placer.CompleteWithZeros();
+    return true;
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueDirectBand(hProc, true); }
 };
 
 // packType 4 with four planes: alpha, red, green, blue.
@@ -119,9 +118,10 @@ struct PackedArgbPlanesDecoder {
   bool DecodeRow(PROCtag* hProc) const {
     const RowBuffer buf = ScanLineBuffer(hProc);
     ArgbPlanePlacer placer{buf.data, buf.cap, hProc->VwData.rowBytes / 4u};
-    return UnpackCountedRow(hProc, hiJackBailOut, placer);
+    if (!UnpackCountedRow(hProc, hiJackBailOut, placer)) return false;
+    placer.CompleteWithZeros();
+    return true;
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueDirectBand(hProc, true); }
 };
 
 // packType 1 on direct pixels: rowBytes raw bytes, 32-bit pixels as pad, red,
@@ -149,5 +149,4 @@ struct UnpackedDirectDecoder {
     SkipBytes(hProc, n - keep);
     return true;
   }
-  bool ContinueBand(PROCtag* hProc) const { return ContinueDirectBand(hProc, true); }
 };

@@ -1,5 +1,6 @@
 // Delivering scan lines: the decoder selection and the sequence after every
 // row (line, line count, band continuation, break).
+
 #include "pict/scanline_decoders.h"
 
 namespace {
@@ -8,21 +9,35 @@ constexpr std::int16_t kReadBailedOut = -1;
 
 template <typename Decoder>
 std::int16_t DeliverRows(PROCtag* hProc, const Decoder& decoder) {
-  view_pict_save& save = hProc->VwData.PictSave;
+  view_pict_data& d = hProc->VwData;
+  view_pict_save& save = d.PictSave;
   SORTNS& so = hProc->SoRtns;
   void* const u1 = hProc->User1;
   void* const u2 = hProc->User2;
+  // A first band without rows: the image starts with the next one.
+  if (save.cLines == 0 && !ContinueBand(hProc)) {
+    BlankRestImage(hProc);
+    return 0;
+  }
   for (;;) {
-    if (!decoder.DecodeRow(hProc)) {
+    // Each decoder completes a row that ends short with zeros: no line
+    // shows another row's bytes.
+    const bool decoded = decoder.DecodeRow(hProc);
+    if (AtEndOfData(hProc)) {
+      // Bytes past the end are not pixels: this row and the rest are blank.
+      BlankRestImage(hProc);
+      return 0;
+    }
+    if (!decoded) {
       so.SOBailOut(1, u1, u2);
       return kReadBailedOut;
     }
-    so.SOPutScanLineData(hProc->VwData.lpData, u1, u2);
+    so.SOPutScanLineData(d.lpData, u1, u2);
     if (--save.cLinesLeft == 0) {
       so.SOPutBreak(kSectionEndBreak, 0, u1, u2);
       return 0;
     }
-    if (--save.cLines == 0 && !decoder.ContinueBand(hProc)) {
+    if (--save.cLines == 0 && !ContinueBand(hProc)) {
       // The line just sent gets no break of its own: the fill follows at once.
       BlankRestImage(hProc);
       return 0;
@@ -33,14 +48,13 @@ std::int16_t DeliverRows(PROCtag* hProc, const Decoder& decoder) {
 
 }  // namespace
 
-VW_ENTRY std::int16_t VwStreamRead(void* hFile, PROCtag* hProc) {
+VW_ENTRY std::int16_t VW_CALL VwStreamRead(void* hFile, PROCtag* hProc) {
   view_pict_data& d = hProc->VwData;
   if (d.PictSave.fPrematureEndulation != 0) {
     BlankRestImage(hProc);
     return 0;
   }
-  // 32 bits wide, so pictures of 16384 pixels or more keep a usable limit.
-  const std::uint32_t hiJackBailOut = 4u * d.HeaderInfo.wImageWidth;
+  const std::uint32_t hiJackBailOut = HiJackBailOut(d);
   d.hFile = hFile;
   if (d.PictSave.cLinesLeft == 0) {
     // An image without lines: only the section ends.
@@ -49,18 +63,15 @@ VW_ENTRY std::int16_t VwStreamRead(void* hFile, PROCtag* hProc) {
   }
 
   const bool direct = d.pixelSize == 16 || d.pixelSize == 32;
-  std::uint16_t packType = d.packType;
-  if (direct && packType == 0) packType = d.pixelSize == 16 ? 3 : 4;  // the depth's default packing
+  const std::uint16_t packType = direct ? DirectPackType(d) : d.packType;
 
   switch (packType) {
     case 0:
-      if (d.pixelSize == 2) return DeliverRows(hProc, PackedTwoBitDecoder{hiJackBailOut});
-      return DeliverRows(hProc, PackedIndexedDecoder{hiJackBailOut});
     case 1:
       if (direct) return DeliverRows(hProc, UnpackedDirectDecoder{});
-      if (d.pixelSize == 2) return DeliverRows(hProc, UnpackedTwoBitDecoder{});
+      if (d.pixelSize == 2) return DeliverRows(hProc, TwoBitDecoder{hiJackBailOut});
       if (d.pixelSize == 1 || d.pixelSize == 4 || d.pixelSize == 8) {
-        return DeliverRows(hProc, UnpackedIndexedDecoder{});
+        return DeliverRows(hProc, IndexedDecoder{hiJackBailOut});
       }
       break;
     case 2:

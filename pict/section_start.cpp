@@ -25,7 +25,7 @@ void SendPalette(PROCtag* hProc) {
 
 }  // namespace
 
-VW_ENTRY std::int16_t VwStreamSection(void* hFile, PROCtag* hProc) {
+VW_ENTRY std::int16_t VW_CALL VwStreamSection(void* hFile, PROCtag* hProc) {
   view_pict_data& d = hProc->VwData;
   d.hFile = hFile;
   SORTNS& so = hProc->SoRtns;

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "common/filter_info.h"
+#include "pict/band_continuation.h"
 #include "pict/byte_reader.h"
+#include "pict/image_extent.h"
 #include "pict/opcode_walker.h"
 #include "pict/pict_reader.h"
 
@@ -14,14 +16,20 @@ constexpr std::int16_t kOpenNoMemory = -6;
 constexpr std::int16_t kOpenNoBitmap = -7;
 
 constexpr int kMacBinaryHeaderSize = 128;
-constexpr int kMacBinaryTypeOffset = 65;
 constexpr int kFileHeaderSize = 512;
 
+// A MacBinary header: a zero byte, a name of 1 to 63 characters, the file
+// type "PICT" at byte 65, and zero bytes at 74 and 82. A file header whose
+// byte 65 merely happens to be 'P' is not one.
+bool IsMacBinaryHeader(const std::uint8_t* h) {
+  return h[0] == 0 && h[1] >= 1 && h[1] <= 63 && std::memcmp(h + 65, "PICT", 4) == 0 && h[74] == 0 &&
+         h[82] == 0;
+}
+
 void SkipFileHeaders(PROCtag* hProc) {
-  SkipBytes(hProc, kMacBinaryTypeOffset);
-  // A MacBinary header's file type ("PICT") begins at byte 65.
-  if (GetByte(hProc) == 'P') SkipBytes(hProc, kMacBinaryHeaderSize);
-  SkipBytes(hProc, kFileHeaderSize - kMacBinaryTypeOffset - 1);
+  std::uint8_t head[kMacBinaryHeaderSize];
+  for (std::uint8_t& b : head) b = static_cast<std::uint8_t>(GetByte(hProc));
+  SkipBytes(hProc, IsMacBinaryHeader(head) ? kFileHeaderSize : kFileHeaderSize - kMacBinaryHeaderSize);
 }
 
 std::uint16_t Height(std::uint16_t top, std::uint16_t bottom) {
@@ -33,27 +41,51 @@ bool AllocateScanLineBuffer(PROCtag* hProc) {
   return AllocateMemory(&d.hData, &d.lpData, ScanLineBufferSize(d), &d.hDataOK, hProc) == 0;
 }
 
-void SetWidth(view_pict_data& d, std::uint32_t width) {
+// The delivered width is the picture's own, srcRect right less bounds left,
+// not the padded stored row; the stored width where that makes no sense.
+void SetWidth(view_pict_data& d, std::uint16_t boundsLeft, std::uint16_t srcRight) {
+  const std::uint32_t stored = StoredWidth(d);
+  const std::int32_t own = std::int32_t{static_cast<std::int16_t>(srcRight)} - static_cast<std::int16_t>(boundsLeft);
+  const bool fits = own >= 1 && static_cast<std::uint32_t>(own) <= stored;
+  const std::uint32_t width = fits ? static_cast<std::uint32_t>(own) : stored;
   d.HeaderInfo.wImageWidth = width;
   d.HeaderInfo.wTileWidth = width;
 }
 
+// The buffer starts zero-filled, so no line ever shows what the allocator's
+// block held.
+bool AllocateClearedScanLineBuffer(PROCtag* hProc) {
+  if (!AllocateScanLineBuffer(hProc)) return false;
+  std::memset(hProc->VwData.lpData, 0, ScanLineBufferSize(hProc->VwData));
+  return true;
+}
+
+BandRecord FirstBand(const view_pict_data& d, std::uint16_t op, std::uint16_t t, std::uint16_t l,
+                     std::uint16_t b) {
+  BandRecord band;
+  band.op = op;
+  band.rowBytes = d.rowBytes;
+  band.top = t;
+  band.left = l;
+  band.bottom = b;
+  band.packType = d.packType;
+  band.pixelSize = d.pixelSize;
+  return band;
+}
+
 // BitsRect, BitsRgn, PackBitsRect, PackBitsRgn.
-std::int16_t ReadIndexedRecord(PROCtag* hProc, std::uint16_t op) {
+std::int16_t ReadIndexedRecord(PROCtag* hProc, std::uint16_t op, std::uint32_t firstOpcodeAt) {
   view_pict_data& d = hProc->VwData;
   SOBITMAPHEADER& hdr = d.HeaderInfo;
   const std::uint16_t rawRowBytes = GetInt(hProc);
   d.rowBytes = rawRowBytes & 0x7FFF;
   const bool pixMap = (rawRowBytes & 0x8000) != 0 && d.wFileId != kFileIdPict1;
   const std::uint16_t t = GetInt(hProc);
-  GetInt(hProc);
+  const std::uint16_t l = GetInt(hProc);
   const std::uint16_t b = GetInt(hProc);
   GetInt(hProc);
   d.PictSave.cLines = Height(t, b);
-  d.PictSave.cLinesLeft = Height(d.top, d.bottom);
-  hdr.wImageLength = d.PictSave.cLinesLeft;
   if (!pixMap) {
-    SetWidth(d, d.rowBytes * 8u);
     hdr.wHDpi = hdr.wVDpi = 72;
     d.packType = d.rowBytes < 8 ? 1 : 0;
     d.pixelSize = 1;
@@ -74,7 +106,6 @@ std::int16_t ReadIndexedRecord(PROCtag* hProc, std::uint16_t op) {
     const std::uint16_t ps = d.pixelSize;
     if (ps != 1 && ps != 2 && ps != 4 && ps != 8) return kOpenNoBitmap;
     hdr.wBitsPerPixel = ps == 2 ? 4 : ps;
-    SetWidth(d, d.rowBytes * 8u / ps);
     hdr.wImageFlags = kImageFlagsIndexed;
     SkipBytes(hProc, 6);  // ctSeed, ctFlags
     d.fcColor = CurrentPosition(hProc);
@@ -83,20 +114,25 @@ std::int16_t ReadIndexedRecord(PROCtag* hProc, std::uint16_t op) {
   }
   // BitsRect and BitsRgn hold their rows unpacked whatever rowBytes is.
   if (op == kOpBitsRect || op == kOpBitsRgn) d.packType = 1;
-  if (!AllocateScanLineBuffer(hProc)) return kOpenNoMemory;
-  SkipBytes(hProc, 18);  // srcRect, dstRect, mode
+  d.firstRowBytes = d.rowBytes;
+  SkipBytes(hProc, 6);  // srcRect top, left, bottom
+  SetWidth(d, l, GetInt(hProc));
+  if (!AllocateClearedScanLineBuffer(hProc)) return kOpenNoMemory;
+  SkipBytes(hProc, 10);  // dstRect, mode
   if (op == kOpBitsRgn || op == kOpPackBitsRgn) SkipRegion(hProc);
+  MeasureImage(hProc, FirstBand(d, op, t, l, b), firstOpcodeAt);
   return kOpenOk;
 }
 
 // DirectBitsRect, DirectBitsRgn.
-std::int16_t ReadDirectRecord(PROCtag* hProc, std::uint16_t op) {
+std::int16_t ReadDirectRecord(PROCtag* hProc, std::uint16_t op, std::uint32_t firstOpcodeAt) {
   view_pict_data& d = hProc->VwData;
   SOBITMAPHEADER& hdr = d.HeaderInfo;
   SkipBytes(hProc, 4);  // baseAddr
   d.rowBytes = GetInt(hProc) & 0x7FFF;
+  d.firstRowBytes = d.rowBytes;
   const std::uint16_t t = GetInt(hProc);
-  GetInt(hProc);
+  const std::uint16_t l = GetInt(hProc);
   const std::uint16_t b = GetInt(hProc);
   GetInt(hProc);
   GetInt(hProc);  // pmVersion
@@ -113,25 +149,25 @@ std::int16_t ReadDirectRecord(PROCtag* hProc, std::uint16_t op) {
   d.bottom = GetInt(hProc);
   d.right = GetInt(hProc);
   SkipBytes(hProc, 8);  // dstRect
-  d.PictSave.cLinesLeft = Height(d.top, d.bottom);
   SkipBytes(hProc, 2);  // mode
   if (op == kOpDirectBitsRgn) SkipRegion(hProc);
   if (d.pixelSize != 16 && d.pixelSize != 32) return kOpenNoBitmap;
   hdr.wBitsPerPixel = 24;
-  SetWidth(d, d.rowBytes * 8u / d.pixelSize);
-  hdr.wImageLength = d.PictSave.cLinesLeft;
+  SetWidth(d, l, d.right);
   hdr.wImageFlags = kImageFlagsDirect;
   d.PictSave.cLines = Height(t, b);
-  if (!AllocateScanLineBuffer(hProc)) return kOpenNoMemory;
+  if (!AllocateClearedScanLineBuffer(hProc)) return kOpenNoMemory;
+  MeasureImage(hProc, FirstBand(d, op, t, l, b), firstOpcodeAt);
   return kOpenOk;
 }
 
 }  // namespace
 
-VW_ENTRY std::int16_t VwStreamOpen(void* hFile, std::int16_t wFileId, std::uint8_t*,
+VW_ENTRY std::int16_t VW_CALL VwStreamOpen(void* hFile, std::int16_t wFileId, std::uint8_t*,
                                    SOFILTERINFOtag* pFilterInfo, PROCtag* hProc) {
   view_pict_data& d = hProc->VwData;
   std::memset(&d, 0, sizeof d);
+  hProc->lTellOffset = 0;
   d.hFile = hFile;
   d.wFileId = wFileId;
   d.HeaderInfo.wStructSize = sizeof(SOBITMAPHEADER);
@@ -160,17 +196,19 @@ VW_ENTRY std::int16_t VwStreamOpen(void* hFile, std::int16_t wFileId, std::uint8
   d.right = GetInt(hProc);
 
   const std::uint16_t op = SkipToBitmap(1, hProc);
+  // Where the opcode began: a restore may have to read the bands again.
+  const std::uint32_t firstOpcodeAt = CurrentPosition(hProc) - (d.wFileId == kFileIdPict2 ? 2u : 1u);
   std::int16_t result = kOpenNoBitmap;
   switch (op) {
     case kOpBitsRect:
     case kOpBitsRgn:
     case kOpPackBitsRect:
     case kOpPackBitsRgn:
-      result = ReadIndexedRecord(hProc, op);
+      result = ReadIndexedRecord(hProc, op, firstOpcodeAt);
       break;
     case kOpDirectBitsRect:
     case kOpDirectBitsRgn:
-      result = ReadDirectRecord(hProc, op);
+      result = ReadDirectRecord(hProc, op, firstOpcodeAt);
       break;
     default:
       break;
@@ -179,7 +217,7 @@ VW_ENTRY std::int16_t VwStreamOpen(void* hFile, std::int16_t wFileId, std::uint8
   return result;
 }
 
-VW_ENTRY void VwStreamClose(void*, PROCtag* hProc) {
+VW_ENTRY void VW_CALL VwStreamClose(void*, PROCtag* hProc) {
   view_pict_data& d = hProc->VwData;
   ReleaseMemory(&d.fp.hMemory, &d.fp.hMemoryOK);
   ReleaseMemory(&d.hData, &d.hDataOK);

@@ -1,8 +1,10 @@
 #!/bin/sh
-# Bounded fuzz run for CI: builds the libFuzzer harness, replays the committed
-# crashers, writes the seeds and fuzzes for FUZZ_SECONDS (default 120). Any
-# crash, hang, leak or host-detected fault fails the run; the input is left
-# in $build/fuzz-findings for minimizing into fuzz/regressions.
+# Bounded fuzz run for CI: builds the libFuzzer harnesses (the filter's and
+# the container reader's), replays the committed crashers, writes the seeds
+# and fuzzes for FUZZ_SECONDS (default 120) in all, three quarters of it on
+# the filter. Any crash, hang, leak or host-detected fault fails the run; the
+# input is left in $build/fuzz-findings for minimizing into fuzz/regressions
+# (container inputs: fuzz/container-regressions).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh linux fuzz
@@ -12,9 +14,12 @@ corpus=${CORPUS_DIR:-../shared/corpus}/real
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPICTFILTER_BUILD_FUZZERS=ON -DPICTFILTER_BUILD_TESTS=OFF -DPICTFILTER_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target pict_fuzzer pict_make_seeds
+cmake --build "$build" -j"$(nproc)" --target pict_fuzzer pict_make_seeds container_fuzzer container_make_seeds
 
 fuzzer="$build/fuzz/pict_fuzzer"
+containers="$build/fuzz/container_fuzzer"
+pict_seconds=$((seconds * 3 / 4))
+container_seconds=$((seconds - pict_seconds))
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 
@@ -26,15 +31,32 @@ if [ -e "$1" ]; then
     "$fuzzer" "$f" >/dev/null 2>&1 || { echo "test-fuzz: regression $f fails again" >&2; "$fuzzer" "$f"; exit 1; }
   done
 fi
+set -- fuzz/container-regressions/*
+if [ -e "$1" ]; then
+  for f in "$@"; do
+    case "$f" in *.md) continue ;; esac
+    "$containers" "$f" >/dev/null 2>&1 || { echo "test-fuzz: regression $f fails again" >&2; "$containers" "$f"; exit 1; }
+  done
+fi
 
-rm -rf "$build/fuzz-seeds"
+rm -rf "$build/fuzz-seeds" "$build/container-seeds"
 "$build/fuzz/pict_make_seeds" "$build/fuzz-seeds" "$corpus" 131072
 mkdir -p "$build/fuzz-corpus" "$build/fuzz-findings"
-echo "test-fuzz: fuzzing for ${seconds}s"
-if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -max_len=131072 \
+"$build/fuzz/container_make_seeds" "$build/container-seeds"
+mkdir -p "$build/container-corpus"
+echo "test-fuzz: fuzzing the filter for ${pict_seconds}s"
+if ! "$fuzzer" -max_total_time="$pict_seconds" -timeout=10 -max_len=131072 \
     -dict=fuzz/pict.dict -artifact_prefix="$build/fuzz-findings/" -print_final_stats=1 \
     "$build/fuzz-corpus" "$build/fuzz-seeds"; then
   echo "test-fuzz: finding in $build/fuzz-findings; minimize it with" >&2
   echo "  $fuzzer -minimize_crash=1 -runs=10000 FILE, then add it to fuzz/regressions" >&2
+  exit 1
+fi
+echo "test-fuzz: fuzzing the container reader for ${container_seconds}s"
+if ! "$containers" -max_total_time="$container_seconds" -timeout=10 -max_len=131072 \
+    -dict=fuzz/container.dict -artifact_prefix="$build/fuzz-findings/container-" -print_final_stats=1 \
+    "$build/container-corpus" "$build/container-seeds"; then
+  echo "test-fuzz: finding in $build/fuzz-findings; minimize it with" >&2
+  echo "  $containers -minimize_crash=1 -runs=10000 FILE, then add it to fuzz/container-regressions" >&2
   exit 1
 fi

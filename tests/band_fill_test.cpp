@@ -92,79 +92,97 @@ TEST(Bands, StoppingAfterABandsLastLineGoesOnWithTheNextBand) {
   EXPECT_EQ(Shape(host), want + "LE");
 }
 
-// A band whose top equals its bottom holds 65536 rows: a five-line image is
-// read from it whole, with no look for a further band.
-TEST(Bands, EqualTopAndBottomIsAFullBand) {
+// A band whose top equals its bottom holds no rows: as the first band it
+// leaves an image without lines; further on it is passed over.
+TEST(Bands, EqualTopAndBottomHoldsNoRows) {
   const std::vector<Bytes> rows = PatternRows(5, 16, 9);
-  PictureBuilder b(2);
-  b.Start({0, 0, 5, 16});
-  PictureBuilder::PixMap pm;
-  pm.rowBytes = 16;
-  pm.bounds = {3, 0, 3, 16};
-  pm.colors = TestPalette(256);
-  b.IndexedPixMapRecord(0x98, pm);
-  for (const Bytes& row : rows) b.PackedRow(16, PackBits(row));
-  b.EndPic();
-  TestHost host(b.Take());
-  const TestHost::Result r = host.DecodeAll(1506);
-  EXPECT_EQ(r.lines, rows);
-  EXPECT_EQ(Shape(host).find('Z'), std::string::npos);
-  EXPECT_EQ(host.data().PictSave.cLines, static_cast<std::uint16_t>(65536 - 4));
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first band" : "between two bands");
+    PictureBuilder b(2);
+    b.Start({0, 0, 5, 16});
+    PictureBuilder::PixMap pm;
+    pm.rowBytes = 16;
+    pm.colors = TestPalette(256);
+    const std::vector<Rect> bands = first ? std::vector<Rect>{{3, 0, 3, 16}}
+                                          : std::vector<Rect>{{0, 0, 2, 16}, {2, 0, 2, 16}, {2, 0, 5, 16}};
+    std::size_t y = 0;
+    for (const Rect& r : bands) {
+      pm.bounds = r;
+      b.IndexedPixMapRecord(0x98, pm);
+      for (int k = r.top; k < r.bottom; ++k) b.PackedRow(16, PackBits(rows[y++]));
+    }
+    b.EndPic();
+    TestHost host(b.Take());
+    const TestHost::Result r = host.DecodeAll(1506);
+    EXPECT_EQ(r.lines, first ? std::vector<Bytes>{} : rows);
+    EXPECT_EQ(Shape(host), first ? "E" : "LbLbLbLbLE");
+  }
 }
 
 struct FillCase {
   const char* name;
   BuiltPicture picture;
   int decoded;  // lines of the picture's own before the fill
+  int height;   // the image's lines: the bands reached, each whole
 };
 
 void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
+BuiltPicture CutInsideRow(BuiltPicture p, std::size_t row) {
+  p.bytes.resize(p.rowOffsets[row] + 2);
+  return p;
+}
+
+// Pictures whose data ends inside a row: the rows before it are delivered,
+// that row and the rest of the image are blank, and a band in which the data
+// ends counts whole.
 std::vector<FillCase> FillCases() {
   std::vector<FillCase> out;
-  IndexedPictureLayout missing = EightBit(20, 10, {5, 5});
-  missing.bandsWritten = 1;
-  out.push_back({"8bit_second_band_missing", BuildIndexedPicture(missing), 5});
+  out.push_back({"8bit_only_band", CutInsideRow(BuildIndexedPicture(EightBit(40, 6)), 3), 3, 6});
+  out.push_back({"8bit_second_band", CutInsideRow(BuildIndexedPicture(EightBit(20, 10, {5, 5})), 6), 6, 10});
   IndexedPictureLayout rgn = EightBit(20, 6, {3, 3});
-  rgn.op = 0x99;  // only PackBitsRect continues a packed indexed band
-  out.push_back({"8bit_packbitsrgn_does_not_continue", BuildIndexedPicture(rgn), 3});
+  rgn.op = 0x99;
+  out.push_back({"8bit_packbitsrgn_bands", CutInsideRow(BuildIndexedPicture(rgn), 5), 5, 6});
+  // The 16-bit count read there would be FEFF, over the limit: no bail-out.
+  out.push_back({"8bit_word_counts", CutInsideRow(BuildIndexedPicture(EightBit(600, 3)), 1), 1, 3});
   IndexedPictureLayout twoBit = EightBit(10, 6, {2, 4});
   twoBit.pixelSize = 2;
-  twoBit.bandsWritten = 1;
-  out.push_back({"2bit_second_band_missing", BuildIndexedPicture(twoBit), 2});
+  out.push_back({"2bit_second_band", CutInsideRow(BuildIndexedPicture(twoBit), 3), 3, 6});
+  IndexedPictureLayout unpacked = EightBit(20, 4);
+  unpacked.op = 0x90;
+  unpacked.packed = false;
+  out.push_back({"8bit_unpacked", CutInsideRow(BuildIndexedPicture(unpacked), 2), 2, 4});
   DirectPictureLayout d;
-  d.pixelSize = 32;
-  d.packType = 2;
   d.width = 8;
   d.rgbRows = PatternRows(6, 24, 2);
   d.bands = {3, 3};
-  d.bandOps = {0x9A, 0x9B};  // packType 2 continues only with DirectBitsRect
-  out.push_back({"32bit_packtype2_then_rgn", BuildDirectPicture(d), 3});
+  d.bandOps = {0x9A, 0x9B};
+  for (const std::uint16_t packType : {2, 4}) {
+    d.pixelSize = 32;
+    d.packType = packType;
+    out.push_back({packType == 2 ? "32bit_packtype2_second_band" : "32bit_packtype4_second_band",
+                   CutInsideRow(BuildDirectPicture(d), 4), 4, 6});
+  }
   d.pixelSize = 16;
   d.packType = 3;
-  d.bandsWritten = 1;
-  out.push_back({"16bit_second_band_missing", BuildDirectPicture(d), 3});
-  d.bandsWritten = -1;
-  d.pixelSize = 32;
-  d.packType = 4;
-  d.bands = {4, 2};
-  d.bandOps = {0x9A, 0x98};
-  out.push_back({"32bit_followed_by_an_indexed_record", BuildDirectPicture(d), 4});
+  out.push_back({"16bit_first_band", CutInsideRow(BuildDirectPicture(d), 1), 1, 3});
   return out;
 }
 
 class Fill : public ::testing::TestWithParam<FillCase> {};
 
-// The band's last line gets no break of its own; the blank lines that make up
-// the image's height each get one, then the section ends.
+// Every line before the end keeps its break; the blank lines that make up
+// the image's height each get one, then the section ends. No line carries a
+// byte that was not in the file.
 TEST_P(Fill, BlankLinesCompleteTheImage) {
   const FillCase& c = GetParam();
   TestHost host(c.picture.bytes);
   const TestHost::Result r = host.DecodeAll(c.picture.fileId);
   ASSERT_EQ(r.open, 0);
   const int height = static_cast<int>(host.data().HeaderInfo.wImageLength);
+  EXPECT_EQ(height, c.height);
   std::string want;
-  for (int i = 0; i < c.decoded; ++i) want += i + 1 < c.decoded ? "Lb" : "L";
+  for (int i = 0; i < c.decoded; ++i) want += "Lb";
   for (int i = c.decoded; i < height; ++i) want += "Zb";
   want += "E";
   EXPECT_EQ(Shape(host), want);
@@ -191,12 +209,13 @@ TEST(Fill, PackType5IsAllBlank) {
 
 TEST(Fill, HeightZeroSendsOnlyTheSectionEnd) {
   for (const std::uint16_t packType : {0, 5}) {
-    IndexedPictureLayout s = EightBit(20, 3);
+    IndexedPictureLayout s = EightBit(20, 0);
     s.packType = packType;
-    s.frameHeight = 0;
+    s.frameHeight = 3;
     const BuiltPicture p = BuildIndexedPicture(s);
     TestHost host(p.bytes);
     ASSERT_EQ(host.Open(p.fileId), 0);
+    EXPECT_EQ(host.data().HeaderInfo.wImageLength, 0u);
     host.Section();
     host.events.clear();
     EXPECT_EQ(host.Read(), 0);
@@ -207,9 +226,7 @@ TEST(Fill, HeightZeroSendsOnlyTheSectionEnd) {
 // Stopped at the break of the second of five blank lines, the fill goes on
 // with the third, also after a save, more reading and a restore.
 TEST(Fill, StopsAndResumesAtItsBreaks) {
-  IndexedPictureLayout s = EightBit(20, 10, {5, 5});
-  s.bandsWritten = 1;
-  const BuiltPicture p = BuildIndexedPicture(s);
+  const BuiltPicture p = CutInsideRow(BuildIndexedPicture(EightBit(20, 10, {5, 5})), 5);
   TestHost host(p.bytes);
   ASSERT_EQ(host.Open(p.fileId), 0);
   host.Section();
@@ -227,63 +244,6 @@ TEST(Fill, StopsAndResumesAtItsBreaks) {
   host.events.clear();
   EXPECT_EQ(host.Read(), 0);
   EXPECT_EQ(Shape(host), "ZbZbZbE");
-}
-
-// Past the end of the data every byte is FF: a one-byte count of -1 and a
-// repeat run of 258 FF items per row, until the section or the band ends.
-TEST(DataEnds, InsideTheOnlyBandRowsComeOutAsFF) {
-  const IndexedPictureLayout s = EightBit(40, 6);
-  BuiltPicture p = BuildIndexedPicture(s);
-  p.bytes.resize(p.rowOffsets[3]);
-  TestHost host(p.bytes);
-  const TestHost::Result r = host.DecodeAll(p.fileId);
-  ASSERT_EQ(r.lines.size(), 6u);
-  for (int y = 0; y < 3; ++y) EXPECT_EQ(r.lines[static_cast<std::size_t>(y)], s.rows[static_cast<std::size_t>(y)]);
-  for (int y = 3; y < 6; ++y) EXPECT_EQ(r.lines[static_cast<std::size_t>(y)], Bytes(40, 0xFF));
-  EXPECT_EQ(Shape(host), "LbLbLbLbLbLE");
-}
-
-TEST(DataEnds, InsideTheFirstOfTwoBandsTheBandsEndStartsTheFill) {
-  const IndexedPictureLayout s = EightBit(40, 6, {3, 3});
-  BuiltPicture p = BuildIndexedPicture(s);
-  p.bytes.resize(p.rowOffsets[1]);
-  TestHost host(p.bytes);
-  const TestHost::Result r = host.DecodeAll(p.fileId);
-  ASSERT_EQ(r.lines.size(), 6u);
-  EXPECT_EQ(r.lines[0], s.rows[0]);
-  EXPECT_EQ(r.lines[1], Bytes(40, 0xFF));
-  EXPECT_EQ(r.lines[2], Bytes(40, 0xFF));
-  EXPECT_EQ(Shape(host), "LbLbLZbZbZbE");
-}
-
-TEST(DataEnds, DirectRowsComeOutAsTheirEndOfDataPixels) {
-  struct Case {
-    std::uint16_t pixelSize, packType;
-    std::uint8_t value;
-  };
-  for (const Case& c : {Case{16, 3, 0xF8}, Case{32, 2, 0xFF}, Case{32, 4, 0xFF}}) {
-    DirectPictureLayout s;
-    s.pixelSize = c.pixelSize;
-    s.packType = c.packType;
-    s.width = 10;
-    s.rgbRows = PatternRows(3, 30, 4);
-    BuiltPicture p = BuildDirectPicture(s);
-    p.bytes.resize(p.rowOffsets[1]);
-    const std::vector<Bytes> lines = DecodeLines(p.bytes, p.fileId);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], Bytes(30, c.value)) << c.pixelSize << "-bit packType " << c.packType;
-    EXPECT_EQ(lines[2], Bytes(30, c.value)) << c.pixelSize << "-bit packType " << c.packType;
-  }
-}
-
-// A word count read at the end of the data is FEFF, above the limit.
-TEST(DataEnds, AWordCountThereBailsOut) {
-  BuiltPicture p = BuildIndexedPicture(EightBit(600, 3));
-  p.bytes.resize(p.rowOffsets[1]);
-  TestHost host(p.bytes);
-  const TestHost::Result r = host.DecodeAll(p.fileId);
-  EXPECT_EQ(Shape(host), "LbX");
-  EXPECT_EQ(r.lastRead, -1);
 }
 
 }  // namespace

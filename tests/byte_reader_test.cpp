@@ -24,20 +24,43 @@ TEST(ByteReader, ShortFileYieldsItsBytesThenEndOfDataForever) {
     ASSERT_LT(r.fp().count, 0) << "call " << i;
   }
   EXPECT_EQ(r.fp().count, -1);
-  EXPECT_EQ(r.file().reads, 1);
+  EXPECT_EQ(r.file().reads, 2);  // the second, delivering nothing, ends the data
 }
 
-TEST(ByteReader, LastByteOfSecondBlockThenNoThirdRead) {
+TEST(ByteReader, LastByteOfSecondBlockThenNoFurtherRead) {
   const Bytes bytes = CountingBytes(8193);
   ReaderHarness r(bytes);
   for (int i = 0; i < 8192; ++i) ASSERT_EQ(r.Byte(), bytes[i]);
   EXPECT_EQ(r.file().reads, 1);
   EXPECT_EQ(r.Byte(), bytes[8192]);
-  EXPECT_EQ(r.file().reads, 2);
+  EXPECT_EQ(r.file().reads, 3);  // 1 byte, then nothing: the end
   EXPECT_EQ(r.fp().blocksize, 1);
   EXPECT_EQ(r.Byte(), kEndOfData);
   EXPECT_EQ(r.Byte(), kEndOfData);
-  EXPECT_EQ(r.file().reads, 2);
+  EXPECT_EQ(r.file().reads, 3);
+}
+
+// A host that hands over what it has (a pipe, a network stream) is asked
+// again until the window is full; only a read that delivers nothing, fails
+// or claims more than asked ends the data, and delivers nothing itself.
+TEST(ByteReader, ShortReadsAreAskedAgainUntilTheWindowIsFull) {
+  const Bytes bytes = CountingBytes(20000);
+  for (const std::uint32_t piece : {1u, 4096u, 5000u}) {
+    SCOPED_TRACE(piece);
+    ReaderHarness r(bytes);
+    r.file().maxReadBytes = piece;
+    for (std::size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(r.Byte(), bytes[i]) << i;
+    EXPECT_EQ(r.Byte(), kEndOfData);
+    PictSeek(10000, 0, r.proc());
+    EXPECT_EQ(r.Byte(), bytes[10000]);
+    EXPECT_EQ(r.fp().blocksize, 8192);
+  }
+  ReaderHarness failing(bytes);
+  failing.file().failReadAt = 1;
+  failing.file().shortReadBytes = 100;
+  for (int i = 0; i < 8192; ++i) ASSERT_EQ(failing.Byte(), bytes[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(failing.Byte(), kEndOfData);
+  EXPECT_EQ(failing.fp().blocksize, 0);
 }
 
 TEST(ByteReader, FileOfExactlyOneBlockEndsWithAnEmptyReadAfterWhichSeeksAreRefused) {
@@ -157,7 +180,7 @@ TEST(ByteReader, SkipsOfAnyAnnouncedLengthStopAtTheEndOfTheData) {
     r.Byte();
     SkipBytes(r.proc(), 0xFFFFFFFFu);
     EXPECT_TRUE(AtEndOfData(r.proc()));
-    EXPECT_LE(r.file().reads, 3);
+    EXPECT_LE(r.file().reads, 4);
     EXPECT_EQ(r.Byte(), kEndOfData);
     EXPECT_LE(r.Position(), size + 1);
   }

@@ -77,11 +77,43 @@ struct Expected {
   std::uint16_t rowBytes = 0, packType = 0, pixelSize = 0, cLines = 0;
   std::uint32_t fcColor = 0;
   std::size_t pixelData = 0;
+  std::uint32_t storedWidth = 0;  // sizes the scan-line buffer
 };
 
 std::size_t MaskRegionSize(const Bytes& f, std::size_t at) {
   const std::uint16_t size = Word(f, at);
   return size < 2 ? 2 : size;
+}
+
+// The image's rows: the first band's and those of every further record of
+// its kind (indexed or direct) whose bounds start where the last band's end,
+// at the same left edge; found here by looking for such records in the file.
+std::uint16_t ImageLength(const Bytes& f, std::size_t p, std::uint16_t op, bool version2) {
+  const bool direct = op >= 0x9A;
+  const std::size_t lead = direct ? 4 : 0;
+  const std::uint16_t left = Word(f, p + lead + 4);
+  std::uint16_t top = Word(f, p + lead + 2), bottom = Word(f, p + lead + 6);
+  std::uint32_t total = static_cast<std::uint16_t>(bottom - top);
+  const std::size_t opSize = version2 ? 2 : 1;
+  for (std::size_t at = p + 1; at + opSize + lead + 10 <= f.size() && total < 65535; ++at) {
+    if (version2 && at % 2 != 0) continue;
+    const std::uint16_t o = version2 ? Word(f, at) : f[at];
+    const bool kind = direct ? (o == 0x9A || o == 0x9B) : (o == 0x90 || o == 0x91 || o == 0x98 || o == 0x99);
+    const std::size_t q = at + opSize + lead;
+    if (!kind || Word(f, q + 2) != bottom || Word(f, q + 4) != left) continue;
+    top = Word(f, q + 2);
+    bottom = Word(f, q + 6);
+    total += static_cast<std::uint16_t>(bottom - top);
+    at = q + 10;
+  }
+  return static_cast<std::uint16_t>(total < 65535 ? total : 65535);
+}
+
+// The picture's own width, when its source rectangle gives one that fits
+// the stored rows.
+std::uint32_t OwnWidth(std::uint32_t stored, std::uint16_t boundsLeft, std::uint16_t srcRight) {
+  const std::int32_t w = static_cast<std::int16_t>(srcRight) - static_cast<std::int16_t>(boundsLeft);
+  return w >= 1 && static_cast<std::uint32_t>(w) <= stored ? static_cast<std::uint32_t>(w) : stored;
 }
 
 // The record at p (just after its opcode), read as a PICT reader must.
@@ -91,7 +123,7 @@ Expected ReadRecord(const Bytes& f, std::size_t p, std::uint16_t op, bool versio
   h.wStructSize = 40;
   h.wTileLength = 1;
   h.wNPlanes = 1;
-  const std::uint16_t frameHeight = static_cast<std::uint16_t>(Word(f, kHeaderSize + 6) - Word(f, kHeaderSize + 2));
+  h.wImageLength = ImageLength(f, p, op, version2);
   const bool rgn = op == 0x91 || op == 0x99 || op == 0x9B;
   if (op >= 0x9A) {
     e.rowBytes = Word(f, p + 4) & 0x7FFF;
@@ -99,15 +131,14 @@ Expected ReadRecord(const Bytes& f, std::size_t p, std::uint16_t op, bool versio
     e.packType = Word(f, p + 16);
     e.pixelSize = Word(f, p + 32);
     h.wImageFlags = 16;
-    h.wImageWidth = e.rowBytes * 8u / e.pixelSize;
-    h.wImageLength = static_cast<std::uint16_t>(Word(f, p + 54) - Word(f, p + 50));  // srcRect
+    h.wImageWidth = OwnWidth(e.rowBytes * 8u / e.pixelSize, Word(f, p + 8), Word(f, p + 56));
+    e.storedWidth = e.rowBytes * 8u / e.pixelSize;
     h.wBitsPerPixel = 24;
     e.pixelData = p + 68 + (rgn ? MaskRegionSize(f, p + 68) : 0);
   } else {
     const std::uint16_t raw = Word(f, p);
     e.rowBytes = raw & 0x7FFF;
     e.cLines = static_cast<std::uint16_t>(Word(f, p + 6) - Word(f, p + 2));
-    h.wImageLength = frameHeight;
     std::size_t next = p + 10;
     if ((raw & 0x8000) && version2) {
       e.packType = Word(f, p + 12);
@@ -116,7 +147,7 @@ Expected ReadRecord(const Bytes& f, std::size_t p, std::uint16_t op, bool versio
       e.pixelSize = Word(f, p + 28);
       h.wImageFlags = 8;
       h.wBitsPerPixel = e.pixelSize == 2 ? 4 : e.pixelSize;
-      h.wImageWidth = e.rowBytes * 8u / e.pixelSize;
+      e.storedWidth = e.rowBytes * 8u / e.pixelSize;
       e.fcColor = static_cast<std::uint32_t>(p + 52);
       next = p + 54 + 8u * static_cast<std::uint16_t>(Word(f, p + 52) + 1u);
       if (e.packType == 0 && e.rowBytes < 8) e.packType = 1;
@@ -125,9 +156,10 @@ Expected ReadRecord(const Bytes& f, std::size_t p, std::uint16_t op, bool versio
       e.packType = e.rowBytes < 8 ? 1 : 0;
       h.wImageFlags = 68;
       h.wBitsPerPixel = 1;
-      h.wImageWidth = e.rowBytes * 8u;
+      e.storedWidth = e.rowBytes * 8u;
       h.wHDpi = h.wVDpi = 72;
     }
+    h.wImageWidth = OwnWidth(e.storedWidth, Word(f, p + 4), Word(f, next + 6));  // srcRect right
     if (op == 0x90 || op == 0x91) e.packType = 1;
     next += 18;
     e.pixelData = next + (rgn ? MaskRegionSize(f, next) : 0);
@@ -202,7 +234,7 @@ TEST_P(CorpusOpen, HeaderMatchesTheFirstBitmapRecordHoweverTheFileIsFramed) {
     EXPECT_EQ(d.PictSave.cLinesLeft, static_cast<std::uint16_t>(want->header.wImageLength));
     EXPECT_EQ(d.fcColor, want->fcColor == 0 ? 0u : want->fcColor + fr.shift);
     EXPECT_EQ(CurrentPosition(host.proc()), want->pixelData + fr.shift);
-    EXPECT_EQ(platform::GlobalSize(d.hData), 3u * want->header.wImageWidth + 10u);
+    EXPECT_EQ(platform::GlobalSize(d.hData), 3u * want->storedWidth + 10u);
   }
 }
 

@@ -117,7 +117,7 @@ const std::map<std::string, Listed>& Exceptions() {
         "ImageMagick renders this DirectBitsRgn (frame origin 147,324) black but for a misplaced corner"}},
       {"tm_demo.pict",
        {Exception::kComposited, "ImageMagick composites the 360x178 bitmap at dstRect (34,15) of the 435x264 frame",
-        15, 34, 178}},
+        15, 34, 0}},
   };
   return list;
 }

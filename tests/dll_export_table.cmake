@@ -1,8 +1,11 @@
 # Reads the DLL's export table with objdump: exactly the twenty entries,
 # undecorated, at ordinals 1 to 20 in alphabetical order. Also checks that
 # the DLL and the programs import nothing but KERNEL32.dll and msvcrt.dll,
-# i.e. that the runtime was linked in statically.
-#   cmake -DOBJDUMP=... -DDLL=... -DPROGRAMS="a.exe;b.exe" -P dll_export_table.cmake
+# i.e. that the runtime was linked in statically. With NM and IMPORT_LIBRARY,
+# checks that the import library names every entry as a cdecl function
+# (_Name, not stdcall's _Name@bytes), as the header declares them.
+#   cmake -DOBJDUMP=... -DDLL=... -DPROGRAMS="a.exe;b.exe" [-DNM=... -DIMPORT_LIBRARY=...]
+#         -P dll_export_table.cmake
 set(expected
   VwAllocProc VwDoSpecial VwFreeProc VwGetData VwGetInfo VwGetRtns VwGetSectionData
   VwLocalDown VwLocalUp VwSetData VwSetSectionData VwSetSoRtn VwSetUser VwStreamClose
@@ -81,3 +84,19 @@ foreach(program IN LISTS PROGRAMS)
   dump(${program} text)
   check_imports(${program} "${text}")
 endforeach()
+
+if(NM AND IMPORT_LIBRARY)
+  execute_process(COMMAND ${NM} ${IMPORT_LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${NM} ${IMPORT_LIBRARY} failed: ${rc}")
+  endif()
+  string(REGEX MATCHALL " T [^\n]+" defined "${symbols}")
+  list(TRANSFORM defined REPLACE " T " "")
+  list(SORT defined)
+  set(want_symbols ${expected})
+  list(TRANSFORM want_symbols PREPEND "_")
+  list(SORT want_symbols)
+  if(NOT defined STREQUAL want_symbols)
+    message(SEND_ERROR "the import library defines:\n  ${defined}\nexpected the cdecl names:\n  ${want_symbols}")
+  endif()
+endif()

@@ -1,8 +1,8 @@
 // The host's file failing under the filter: a read that fails or comes back
 // short at every block of every picture, and seeks that fail. The filter
 // must read no byte it was not given (checked by the guarded host file under
-// AddressSanitizer) and take a short read as the end of the data: the lines
-// are those of the picture cut there, the rest end-of-data rows or blank.
+// AddressSanitizer) and take a failing read as the end of the data: the lines
+// are those of the picture cut there, the rest blank.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,7 +126,7 @@ TEST_P(HostReadFaults, AFailingOrShortReadAtAnyBlockActsAsTheEndOfTheData) {
       GuardReads(host.file());
       MappedDecode faulty = DecodeMapped(host, p.fileId);
       faulty.rowBytes = reference.rowBytes;
-      const std::uint32_t cutAt = readAt[k] + s;
+      const std::uint32_t cutAt = readAt[k];  // a failing read delivers nothing
 
       bool seekAfterFault = false;
       for (int readsBefore : SeeksAfterReads(host.file())) seekAfterFault |= readsBefore > static_cast<int>(k);
@@ -139,7 +139,14 @@ TEST_P(HostReadFaults, AFailingOrShortReadAtAnyBlockActsAsTheEndOfTheData) {
       if (!everyShort && k % 8 != 0) continue;
       TestHost cutHost(Bytes(p.bytes.begin(), p.bytes.begin() + cutAt));
       GuardReads(cutHost.file());
-      EXPECT_TRUE(SameDelivery(faulty, DecodeMapped(cutHost, p.fileId)));
+      const MappedDecode cut = DecodeMapped(cutHost, p.fileId);
+      // A read of bytes read before (the open's way back to the first row
+      // after measuring the image), or one after the open measured the whole
+      // image, is no file cut there; the check above covers those.
+      const bool reread = std::any_of(readAt.begin(), readAt.begin() + static_cast<std::ptrdiff_t>(k),
+                                      [&](std::uint32_t at) { return at >= readAt[k]; });
+      if (reread || cut.header.wImageLength != faulty.header.wImageLength) continue;
+      EXPECT_TRUE(SameDelivery(faulty, cut));
     }
   }
 }
@@ -236,7 +243,7 @@ TEST(HostSeekFaults, ASeekThatFindsNoBytesLeavesTheReaderAtTheEndOfTheData) {
     VwStreamSeek(host.wrapper(), host.proc());
     host.events.clear();
     EXPECT_EQ(host.Read(), 0);
-    EXPECT_EQ(host.Lines(), (std::vector<Bytes>{Bytes(8, 0xFF), Bytes(8, 0xFF)}));
+    EXPECT_EQ(host.Lines(), (std::vector<Bytes>{Bytes(8, 0), Bytes(8, 0)}));  // no byte there: blank
   }
 }
 

@@ -101,9 +101,9 @@ TEST_P(IndexedDecoders, DeliverTheStoredRows) {
 INSTANTIATE_TEST_SUITE_P(Kinds, IndexedDecoders, ::testing::ValuesIn(IndexedCases()),
                          [](const ::testing::TestParamInfo<IndexedCase>& info) { return std::string(info.param.name); });
 
-// A row that decodes short: version 1 completes it with zeros, version 2
-// leaves the previous row's bytes in place.
-TEST(IndexedDecoders, ShortRowIsCompletedWithZerosOnlyInVersion1) {
+// A row that decodes short is completed with zeros in every version: no
+// line shows bytes of another row.
+TEST(IndexedDecoders, ShortRowIsCompletedWithZerosInEveryVersion) {
   const Bytes full = {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A};
   const Bytes shortRuns = {0xFE, 0x77};  // three bytes of a ten-byte row
   for (const int version : {1, 2}) {
@@ -116,9 +116,7 @@ TEST(IndexedDecoders, ShortRowIsCompletedWithZerosOnlyInVersion1) {
     const std::vector<Bytes> lines = DecodeLines(b.Take(), version == 1 ? 1510 : 1506);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], full);
-    const Bytes want = version == 1 ? Bytes{0x77, 0x77, 0x77, 0, 0, 0, 0, 0, 0, 0}
-                                    : Bytes{0x77, 0x77, 0x77, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A};
-    EXPECT_EQ(lines[1], want) << "version " << version;
+    EXPECT_EQ(lines[1], (Bytes{0x77, 0x77, 0x77, 0, 0, 0, 0, 0, 0, 0})) << "version " << version;
   }
 }
 

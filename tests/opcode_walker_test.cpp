@@ -5,7 +5,9 @@
 #include <string>
 
 #include "pict/opcode_walker.h"
+#include "support/decoder_pictures.h"
 #include "support/reader_harness.h"
+#include "support/test_host.h"
 
 namespace pictest {
 namespace {
@@ -51,7 +53,7 @@ TEST(OpcodeWalker, EachOpcodeFamilyConsumesExactlyItsData) {
       {0x06, 0x07, 4},  {0x08, 0x08, 2},  {0x09, 0x0A, 8},  {0x0B, 0x0C, 4},  {0x0D, 0x0D, 2},
       {0x0E, 0x0F, 4},  {0x10, 0x10, 8},  {0x15, 0x16, 2},  {0x17, 0x19, 0},  {0x1A, 0x1B, 6},
       {0x1C, 0x1C, 0},  {0x1D, 0x1D, 6},  {0x1E, 0x1E, 0},  {0x1F, 0x1F, 6},  {0x20, 0x20, 8},
-      {0x21, 0x21, 4},  {0x22, 0x22, 6},  {0x23, 0x23, 2},  {0x24, 0x27, 0},  {0x30, 0x37, 8},
+      {0x21, 0x21, 4},  {0x22, 0x22, 6},  {0x23, 0x23, 2},  {0x30, 0x37, 8},
       {0x38, 0x3F, 0},  {0x40, 0x47, 8},  {0x48, 0x4F, 0},  {0x50, 0x57, 8},  {0x58, 0x5F, 0},
       {0x60, 0x67, 12}, {0x68, 0x6F, 4},  {0x75, 0x77, 10}, {0x78, 0x7F, 0},  {0x88, 0x8F, 0},
       {0xA0, 0xA0, 2},  {0xB0, 0xCF, 0},
@@ -60,10 +62,22 @@ TEST(OpcodeWalker, EachOpcodeFamilyConsumesExactlyItsData) {
     add(f.first, Filler(f.n), "fixed");
     if (f.last != f.first) add(f.last, Filler(f.n), "fixed, range end");
   }
-  // 0x24..0x27 read no length word, 0x75..0x77 no size word: a size word in
-  // the data must not be taken as one.
-  add(0x26, {}, "reserved, no length word");
+  // 0x24..0x27 carry a 16-bit length; 0x75..0x77 read no size word: a size
+  // word in the data must not be taken as one.
+  add(0x24, Cat({{0x00, 0x03}, Filler(3)}), "reserved, 16-bit length");
+  add(0x27, {0x00, 0x00}, "reserved, length 0");
   add(0x76, Cat({{0x00, 0x04}, Filler(8)}), "reserved, no size word");
+  // Full pixel patterns: unpacked rows under 8 bytes, else one count per row,
+  // a word when the rows are over 250 bytes.
+  for (const std::uint16_t rowBytes : {4, 8, 251}) {
+    PictureBuilder::PixMap pm;
+    pm.rowBytes = rowBytes;
+    pm.bounds = {0, 0, 3, static_cast<std::int16_t>(rowBytes)};
+    pm.colors = TestPalette(3);
+    PictureBuilder pattern;
+    pattern.FullPixelPattern(pm, PatternRows(3, rowBytes, rowBytes));
+    add(rowBytes == 4 ? 0x12 : rowBytes == 8 ? 0x13 : 0x14, pattern.Take(), "full pixel pattern");
+  }
 
   for (std::uint16_t op : {0x01, 0x80, 0x87}) {
     add(op, Cat({{0x00, 0x0A}, Filler(8)}), "region");
@@ -153,8 +167,7 @@ TEST(OpcodeWalker, EndOpcodeAndUnreadablePixelPatternsGiveNoBitmap) {
   const Case cases[] = {
       {"end opcode, version 1", 1, {0xFF, 0x12, 0x34, 0x90}, 3},
       {"end opcode, version 2", 2, {0x00, 0xFF, 0x12, 0x34, 0x00, 0x90}, 4},
-      // Type 1 (a full pixel pattern) and any other type: nothing more taken.
-      {"BkPixPat type 1", 2, Cat({{0x00, 0x12, 0x00, 0x01}, Filler(30)}), 4},
+      // Types other than 1 and 2: nothing more taken.
       {"PnPixPat type 0", 1, Cat({{0x13, 0x00, 0x00}, Filler(30)}), 3},
       {"FillPixPat type 3", 1, Cat({{0x14, 0x00, 0x03}, Filler(30)}), 3},
   };
@@ -252,6 +265,24 @@ TEST(OpcodeWalker, EndOfDataAnywhereInAnOpcodeGivesNoBitmapWithoutRunningOn) {
     EXPECT_TRUE(AtEndOfData(r.proc()));
     EXPECT_LE(r.file().reads, 4);
     EXPECT_TRUE(r.file().seeks.empty());
+  }
+}
+
+// A real picture of full pixel patterns and no bitmap: the walk keeps step
+// to the end opcode, the file's last word. (The file stops there; the two
+// bytes the end opcode takes are added, so that the walk ends at the end
+// opcode and not at the end of the data.)
+TEST(OpcodeWalker, RealPicturesAreWalkedToTheirEndOpcode) {
+  for (const char* name : {"qdv_PixPattern.PICT"}) {
+    SCOPED_TRACE(name);
+    Bytes file = ReadFile(CorpusDir() + "/real/" + name);
+    if (file.empty()) GTEST_SKIP() << "the shared corpus is not there";
+    file.erase(file.begin(), file.begin() + 512 + 2 + 8);  // file header, picSize, frame
+    file.insert(file.end(), {0x00, 0x00});
+    ReaderHarness r(file, kFileIdPict2);
+    EXPECT_EQ(SkipToBitmap(1, r.proc()), kNoBitmap);
+    EXPECT_FALSE(AtEndOfData(r.proc()));
+    EXPECT_EQ(r.Position(), file.size());
   }
 }
 

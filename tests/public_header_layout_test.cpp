@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "common/filter_instance.h"
 #include "common/host_file.h"
@@ -51,6 +52,13 @@ SAME_OFFSET(VWRTNS, VWRTNS, GetSectionData);
 SAME_OFFSET(VWRTNS, VWRTNS, StreamReadRecord);
 SAME_OFFSET(VWRTNS, VWRTNS, DoSpecial);
 SAME_OFFSET(VWRTNS, VWRTNS, ExportWrite);
+
+// The header's version is the project's (the one the library's file names,
+// the package files and the DLL's version resource carry).
+static_assert(PICTFILTER_VERSION_MAJOR == PICTFILTER_PROJECT_VERSION_MAJOR);
+static_assert(PICTFILTER_VERSION_MINOR == PICTFILTER_PROJECT_VERSION_MINOR);
+static_assert(PICTFILTER_VERSION_PATCH == PICTFILTER_PROJECT_VERSION_PATCH);
+static_assert(std::string_view(PICTFILTER_VERSION) == PICTFILTER_PROJECT_VERSION);
 
 namespace {
 

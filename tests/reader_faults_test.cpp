@@ -154,7 +154,7 @@ std::vector<OverrunCase> OverrunCases() {
                               [&second](PictureBuilder& b) {
                                 b.IndexedPixMapRecord(0x98, IndexedMap(4, 8, Box(0, 0, 1, 4)));
                                 b.Raw({9, 8, 7, 6});
-                                b.IndexedPixMapRecord(0x98, IndexedMap(120, 8, Box(1, 0, 3, 120)));
+                                b.IndexedPixMapRecord(0x90, IndexedMap(120, 8, Box(1, 0, 3, 120)));
                                 b.Raw(second).Raw(Bytes(120, 0x42));
                               }),
                      {{9, 8, 7, 6}, {1, 2, 3, 4}, {0x42, 0x42, 0x42, 0x42}}});
@@ -206,7 +206,8 @@ void PrintTo(const RectCase& c, std::ostream* os) { *os << c.name; }
 
 class Rectangles : public ::testing::TestWithParam<RectCase> {};
 
-TEST_P(Rectangles, GiveTheHeightModulo65536WithBlankLinesForWhatIsMissing) {
+// The height is the bands' (bottom - top modulo 65536), whatever the frame says.
+TEST_P(Rectangles, GiveTheHeightOfTheBandsModulo65536) {
   const RectCase& c = GetParam();
   const Bytes file = Picture2(c.frame, [&c](PictureBuilder& b) {
     b.IndexedPixMapRecord(0x98, IndexedMap(8, 8, c.bounds));
@@ -226,33 +227,32 @@ TEST_P(Rectangles, GiveTheHeightModulo65536WithBlankLinesForWhatIsMissing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Rectangles,
-    ::testing::Values(RectCase{"zero_height_frame", Box(5, 0, 5, 8), Box(0, 0, 2, 8), 2, 0, 0},
+    ::testing::Values(RectCase{"zero_height_frame", Box(5, 0, 5, 8), Box(0, 0, 2, 8), 2, 2, 2},
                       RectCase{"negative_top", Box(-3, 0, 1, 8), Box(-3, 0, 1, 8), 4, 4, 4},
-                      RectCase{"inverted_frame", Box(10, 0, 5, 8), Box(0, 0, 3, 8), 3, 65531, 3},
-                      RectCase{"frame_of_65535_lines", Box(0, 0, -1, 8), Box(0, 0, 2, 8), 2, 65535, 2},
-                      RectCase{"band_of_equal_top_and_bottom_is_65536_rows", Box(0, 0, 3, 8), Box(7, 0, 7, 8), 3, 3,
-                               3}),
+                      RectCase{"inverted_frame", Box(10, 0, 5, 8), Box(0, 0, 3, 8), 3, 3, 3},
+                      RectCase{"frame_of_65535_lines", Box(0, 0, -1, 8), Box(0, 0, 2, 8), 2, 2, 2},
+                      RectCase{"band_of_equal_top_and_bottom_holds_no_rows", Box(0, 0, 3, 8), Box(7, 0, 7, 8), 3, 0,
+                               0},
+                      RectCase{"band_of_65535_rows_with_two_in_the_file", Box(0, 0, 3, 8), Box(0, 0, -1, 8), 2,
+                               65535, 2}),
     [](const ::testing::TestParamInfo<RectCase>& info) { return std::string(info.param.name); });
 
-TEST(Rectangles, DirectHeightComesFromAnInvertedSourceRectangle) {
+TEST(Rectangles, DirectHeightComesFromTheBoundsNotTheSourceRectangle) {
   const Bytes file = Picture2(Box(0, 0, 2, 4), [](PictureBuilder& b) {
     PictureBuilder::PixMap pm = DirectMap(12, 16, 3, 3, Box(0, 0, 1, 6));
-    pm.srcRect = Box(4, 0, 2, 6);  // 65534 lines
+    pm.srcRect = Box(4, 0, 2, 6);  // 65534 lines, were it the height
     b.DirectPixMapRecord(0x9A, pm);
     b.Raw({0x03, 0xFB, 0x7F, 0xFF});
   });
   TestHost host(file);
   const TestHost::Result r = DecodeMapped(host, 1506).result;
   ASSERT_EQ(r.open, 0);
-  ASSERT_EQ(r.lines.size(), 65534u);
-  EXPECT_EQ(r.lines[0], Bytes(18, 0xF8));
-  EXPECT_EQ(r.lines[1], Bytes(18, 0));
-  EXPECT_EQ(r.lines.back(), Bytes(18, 0));
+  EXPECT_EQ(r.lines, (std::vector<Bytes>{Bytes(18, 0xF8)}));
   EXPECT_EQ(r.sectionEndBreaks, 1);
 }
 
 // ---------------------------------------------------------------------------
-// A frame of 65535 lines and the widest rows the record can state, in a file
+// A band of 65535 rows and the widest rows the record can state, in a file
 // of a few kilobytes: the buffer is bounded by the row width alone, and
 // every promised line arrives, blank past the one row the file holds.
 
@@ -286,17 +286,16 @@ TEST(HugeFrameTinyFile, AllocatesByRowWidthAndDeliversEveryLine) {
   };
   const Case cases[] = {
       {"indexed_8bit",
-       Picture2(Box(0, 0, -1, 32767),
+       Picture2(Box(0, 0, 1, 1),
                 [](PictureBuilder& b) {
-                  b.IndexedPixMapRecord(0x98, IndexedMap(0x7FFF, 8, Box(0, 0, 1, 32767)));
+                  b.IndexedPixMapRecord(0x98, IndexedMap(0x7FFF, 8, Box(0, 0, -1, 32767)));
                   b.PackedRow(0x7FFF, {0x81, 0x11});
                 }),
        32767},
       {"direct_16bit",
        Picture2(Box(0, 0, 1, 1),
                 [](PictureBuilder& b) {
-                  PictureBuilder::PixMap pm = DirectMap(0x7FFF, 16, 3, 3, Box(0, 0, 1, 16383));
-                  pm.srcRect = Box(0, 0, -1, 16383);
+                  PictureBuilder::PixMap pm = DirectMap(0x7FFF, 16, 3, 3, Box(0, 0, -1, 16383));
                   b.DirectPixMapRecord(0x9A, pm);
                   b.PackedRow(0x7FFF, {0x81, 0x7F, 0xFF});
                 }),
@@ -318,7 +317,7 @@ TEST(HugeFrameTinyFile, AllocatesByRowWidthAndDeliversEveryLine) {
     EXPECT_EQ(host.Read(), 0);
     EXPECT_EQ(tally.lines, 65535u);
     EXPECT_EQ(tally.nonBlankAfterFirst, 0u);
-    EXPECT_EQ(tally.scanLineBreaks, 65534u);  // the fill's last blank line has one too
+    EXPECT_EQ(tally.scanLineBreaks, 65535u);  // the fill's last blank line has one too
     EXPECT_EQ(tally.sectionEnds, 1u);
     EXPECT_EQ(CountEvents(host, OutputEvent::kBailOut), 0u);
   }
@@ -399,10 +398,8 @@ TEST(SizesAndLengths, MaskRegionSizeWordsBelow2AndPastTheEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool direct = c.op == 0x9B;
-    // Two rows in the band, three in the frame: the third is always blank.
     const Bytes file = Picture2(Box(0, 0, 3, 8), [&c, direct](PictureBuilder& b) {
       PictureBuilder::PixMap pm = direct ? DirectMap(16, 16, 3, 3, Box(0, 0, 2, 8)) : IndexedMap(8, 8, Box(0, 0, 2, 8));
-      pm.srcRect = Box(0, 0, 3, 8);  // a direct image's height
       pm.maskRegionSize = c.size;
       if (direct) {
         b.DirectPixMapRecord(c.op, pm);
@@ -418,20 +415,20 @@ TEST(SizesAndLengths, MaskRegionSizeWordsBelow2AndPastTheEnd) {
         }
       }
     });
-    // Past the end the record's last fields and every row are end-of-data bytes.
+    // Past the end the record's last fields are end-of-data bytes and the rows blank.
     const Bytes file2 = c.dataFollows ? file : Bytes(file.begin(), file.end() - 4);  // drop the end opcode too
     TestHost host(file2);
     const TestHost::Result r = host.DecodeAll(1506);
     ASSERT_EQ(r.open, 0);
     const std::size_t n = direct ? 24 : 8;
-    const Bytes row = !c.dataFollows ? Bytes(n, direct ? 0xF8 : 0xFF)
-                                     : (direct ? Repeat({0x00, 0x00, 0xF8}, 8) : Bytes(8, 0x5A));
-    EXPECT_EQ(r.lines, (std::vector<Bytes>{row, row, Bytes(n, 0)}));
+    const Bytes row = !c.dataFollows ? Bytes(n, 0) : (direct ? Repeat({0x00, 0x00, 0xF8}, 8) : Bytes(8, 0x5A));
+    EXPECT_EQ(r.lines, (std::vector<Bytes>{row, row}));
     EXPECT_EQ(r.sectionEndBreaks, 1);
   }
 }
 
-TEST(SizesAndLengths, ALengthPastTheEndBetweenBandsFillsTheRestBlank) {
+// The walk ahead finds no second band: the image is the first.
+TEST(SizesAndLengths, ALengthPastTheEndBetweenBandsEndsTheImageAtTheFirstBand) {
   const Bytes file = Picture2(Box(0, 0, 4, 8), [](PictureBuilder& b) {
     b.IndexedPixMapRecord(0x98, IndexedMap(8, 8, Box(0, 0, 2, 8)));
     b.PackedRow(8, {0xF9, 0x21}).PackedRow(8, {0xF9, 0x22});
@@ -441,7 +438,7 @@ TEST(SizesAndLengths, ALengthPastTheEndBetweenBandsFillsTheRestBlank) {
   });
   const TestHost::Result r = TestHost(file).DecodeAll(1506);
   ASSERT_EQ(r.open, 0);
-  EXPECT_EQ(r.lines, (std::vector<Bytes>{Bytes(8, 0x21), Bytes(8, 0x22), Bytes(8, 0), Bytes(8, 0)}));
+  EXPECT_EQ(r.lines, (std::vector<Bytes>{Bytes(8, 0x21), Bytes(8, 0x22)}));
   EXPECT_EQ(r.sectionEndBreaks, 1);
 }
 
@@ -501,8 +498,8 @@ TEST(ColourTables, ATableReachingPastTheEndIsSentInFullFromEndOfDataWords) {
   EXPECT_EQ(entries[2].a, third.red >> 8u);
   EXPECT_EQ(entries[3].a, 0xFEu);
   EXPECT_EQ(entries.back().c, 0xFEu);
-  // The rows are end-of-data rows.
-  EXPECT_EQ(r.lines, (std::vector<Bytes>{Bytes(8, 0xFF), Bytes(8, 0xFF)}));
+  // The record itself runs into the end of the data: it has no rows to give.
+  EXPECT_TRUE(r.lines.empty());
 }
 
 // ---------------------------------------------------------------------------

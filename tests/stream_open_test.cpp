@@ -79,7 +79,7 @@ TEST(StreamOpen, HeadersInFrontOfThePictureAreSkippedByFileType) {
     EXPECT_EQ(d.bottom, 90);
     EXPECT_EQ(d.right, 45);
     EXPECT_EQ(d.PictSave.cLines, 4);
-    ExpectHeader(d.HeaderInfo, Header(68, 80, 100, 1, 72, 72));
+    ExpectHeader(d.HeaderInfo, Header(68, 80, 4, 1, 72, 72));  // the band's height, not the frame's
     ExpectReadyAt(host, pixelData);
     EXPECT_EQ(host.filterInfo().wFilterType, 4u);
     EXPECT_EQ(host.filterInfo().wFilterCharSet, 0x30100u);
@@ -135,7 +135,7 @@ std::vector<RecordCase> RecordCases() {
     RecordCase c;
     c.name = "version 1 PackBitsRect with bit 15 set";
     c.fileId = kFileIdPict1;
-    c.header = Header(68, 320, 20, 1, 72, 72);
+    c.header = Header(68, 320, 3, 1, 72, 72);
     c.rowBytes = 40, c.packType = 0, c.pixelSize = 1, c.cLines = 3;
     finish(c, b);
   }
@@ -146,7 +146,7 @@ std::vector<RecordCase> RecordCases() {
     RecordCase c;
     c.name = "bare version 1 PackBitsRect with bit 15 set";
     c.fileId = kFileIdBare;
-    c.header = Header(68, 320, 20, 1, 72, 72);
+    c.header = Header(68, 320, 3, 1, 72, 72);
     c.rowBytes = 40, c.packType = 0, c.pixelSize = 1, c.cLines = 3;
     finish(c, b);
   }
@@ -169,7 +169,7 @@ std::vector<RecordCase> RecordCases() {
     b.BitMapRecord(m.op, m.rowBytes, {5, 0, 11, static_cast<std::int16_t>(m.rowBytes * 8)}, m.mask);
     RecordCase c;
     c.name = std::string("BitMap ") + m.name;
-    c.header = Header(68, m.rowBytes * 8u, 20, 1, 72, 72);
+    c.header = Header(68, m.rowBytes * 8u, 6, 1, 72, 72);
     c.rowBytes = m.rowBytes, c.packType = m.packType, c.pixelSize = 1, c.cLines = 6;
     finish(c, b);
   }
@@ -201,7 +201,7 @@ std::vector<RecordCase> RecordCases() {
     b.IndexedPixMapRecord(x.op, pm);
     RecordCase c;
     c.name = std::string("PixMap ") + x.name;
-    c.header = Header(8, x.width, 20, x.bpp, 72, 300);
+    c.header = Header(8, x.width, 3, x.bpp, 72, 300);
     c.rowBytes = x.rowBytes, c.packType = x.packTypeOut, c.pixelSize = x.pixelSize, c.cLines = 3;
     c.fcColor = CtSizeOffset(start);
     finish(c, b);
@@ -215,7 +215,7 @@ std::vector<RecordCase> RecordCases() {
     b.IndexedPixMapRecord(0x98, pm);
     RecordCase c;
     c.name = "PixMap with ctSize 65535";
-    c.header = Header(8, 16, 20, 8, 72, 72);
+    c.header = Header(8, 16, 3, 8, 72, 72);
     c.rowBytes = 16, c.packType = 0, c.pixelSize = 8, c.cLines = 3;
     c.fcColor = CtSizeOffset(start);
     finish(c, b);
@@ -228,9 +228,10 @@ std::vector<RecordCase> RecordCases() {
     std::uint32_t width, length;
   };
   const DirectRow direct[] = {
-      {"32-bit", 0x9A, 32, 400, 4, {2, 0, 6, 100}, 100, 4},
+      // The height is the bounds' (7 rows), whatever the source rectangle says.
+      {"32-bit", 0x9A, 32, 400, 4, {2, 0, 6, 100}, 100, 7},
       {"16-bit narrow keeps packType 0", 0x9A, 16, 4, 0, {0, 0, 7, 2}, 2, 7},
-      {"32-bit source above zero", 0x9A, 32, 40, 4, {-10, 0, 90, 10}, 10, 100},
+      {"32-bit source above zero", 0x9A, 32, 40, 4, {-10, 0, 90, 10}, 10, 7},
       {"16-bit DirectBitsRgn, mask region of 30", 0x9B, 16, 40, 3, {0, 0, 7, 20}, 20, 7},
   };
   for (const DirectRow& x : direct) {
@@ -476,8 +477,10 @@ TEST(StreamOpen, WidePicturesGetTheirWholeScanLineBuffer) {
     TestHost host(b.Take());
     TestHost::Result r = host.DecodeAll(kFileIdPict2);
     ASSERT_EQ(r.open, 0);
-    EXPECT_EQ(host.data().HeaderInfo.wImageWidth, c.width);
+    // The picture is 100 pixels wide; its stored rows size the buffer.
+    EXPECT_EQ(host.data().HeaderInfo.wImageWidth, 100u);
     EXPECT_EQ(platform::GlobalSize(host.data().hData), 3u * c.width + 10u);
+    for (Bytes& row : rows) row.resize(13);
     EXPECT_EQ(r.lines, rows);
   }
 }

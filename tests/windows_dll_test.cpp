@@ -98,6 +98,49 @@ TEST_F(Dll, AnInstanceComesFromTheDllsOwnAllocator) {
   freeProc(p);
 }
 
+// What Explorer's properties page shows, read through the system's own
+// version API (loaded here, so the test program imports nothing more).
+TEST_F(Dll, VersionResourceCarriesTheProjectVersion) {
+  HMODULE version = LoadLibraryA("version.dll");
+  ASSERT_NE(version, nullptr);
+  using SizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
+  using InfoFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
+  using QueryFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
+  auto size = reinterpret_cast<SizeFn>(Addr(GetProcAddress(version, "GetFileVersionInfoSizeA")));
+  auto info = reinterpret_cast<InfoFn>(Addr(GetProcAddress(version, "GetFileVersionInfoA")));
+  auto query = reinterpret_cast<QueryFn>(Addr(GetProcAddress(version, "VerQueryValueA")));
+  ASSERT_TRUE(size && info && query);
+  DWORD ignored = 0;
+  const DWORD bytes = size(PICTFILTER_LIBRARY_PATH, &ignored);
+  ASSERT_GT(bytes, 0u) << "no version resource";
+  std::string block(bytes, '\0');
+  ASSERT_TRUE(info(PICTFILTER_LIBRARY_PATH, 0, bytes, block.data()));
+
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(query(block.data(), "\\", &value, &length));
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(PICTFILTER_PROJECT_VERSION_MINOR, PICTFILTER_PROJECT_VERSION_MAJOR));
+  EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(0, PICTFILTER_PROJECT_VERSION_PATCH));
+  EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+
+  auto text = [&](const char* name) {
+    const std::string path = std::string("\\StringFileInfo\\040904B0\\") + name;
+    char* s = nullptr;
+    UINT n = 0;
+    if (!query(block.data(), path.c_str(), reinterpret_cast<void**>(&s), &n) || s == nullptr) return std::string();
+    return std::string(s);
+  };
+  EXPECT_EQ(text("FileVersion"), PICTFILTER_PROJECT_VERSION);
+  EXPECT_EQ(text("ProductVersion"), PICTFILTER_PROJECT_VERSION);
+  EXPECT_EQ(text("OriginalFilename"), "pictfilter.dll");
+  EXPECT_NE(text("FileDescription").find("PICT"), std::string::npos);
+  EXPECT_NE(text("LegalCopyright").find("The pictfilter authors"), std::string::npos);
+  FreeLibrary(version);
+}
+
 TEST(WindowsLoadEntry, DllMainPassesEveryReasonToDllEntryPoint) {
   void* const before = hInst;
   int token = 0;

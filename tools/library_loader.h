@@ -30,7 +30,8 @@ class LoadedLibrary {
 // empty when it cannot be found.
 std::string ProgramDirectory();
 
-// The file name of the filter library on this platform.
+// The file name of the filter library on this platform, with its major
+// version where the platform versions its libraries.
 const char* FilterLibraryFileName();
 
 }  // namespace pict2png

@@ -35,6 +35,4 @@ std::string ProgramDirectory() {
   return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }
 
-const char* FilterLibraryFileName() { return "libpictfilter.so"; }
-
 }  // namespace pict2png

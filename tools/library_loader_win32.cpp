@@ -40,6 +40,4 @@ std::string ProgramDirectory() {
   return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }
 
-const char* FilterLibraryFileName() { return "pictfilter.dll"; }
-
 }  // namespace pict2png

@@ -36,7 +36,6 @@ const char kUsage[] =
     "  -t, --type N           file type: 1510 (version 1 with file header), 1506\n"
     "                         (version 2 with file header), 5004 (no header);\n"
     "                         default: detected from the file\n"
-    "      --no-crop          keep the row padding past the picture frame's width\n"
     "      --info             print what the filter reported; write no image\n"
     "      --pause-every N    stop at every N-th scan-line break, save the reading\n"
     "                         position, read a line ahead, restore it and go on\n"
@@ -137,8 +136,6 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
       cl->help = true;
     } else if (arg == "-V" || arg == "--version") {
       cl->version = true;
-    } else if (arg == "--no-crop") {
-      cl->conversion.crop = false;
     } else if (arg == "--info") {
       cl->conversion.infoOnly = true;
     } else if (arg == "-l" || arg == "--library") {

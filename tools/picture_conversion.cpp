@@ -368,9 +368,6 @@ Status ConvertPicture(const FilterEntries& filter, const std::string& input, con
   }
   session.lineBytes = (static_cast<std::size_t>(h.wImageWidth) * h.wBitsPerPixel + 7) / 8;
   report->outputWidth = h.wImageWidth;
-  if (options.crop && report->frame.width() > 0 && report->frame.width() < h.wImageWidth) {
-    report->outputWidth = report->frame.width();
-  }
   if (options.pauseEvery > 0) {
     try {
       session.lookaheadLine.assign(session.lineBytes, 0);

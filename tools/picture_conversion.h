@@ -14,7 +14,6 @@ namespace pict2png {
 
 struct ConversionOptions {
   std::int16_t forcedFileId = 0;  // 0: detect from the file
-  bool crop = true;               // cut the row padding off at the frame's width
   int pauseEvery = 0;             // >0: stop, save, look ahead, restore at every N-th break
   bool infoOnly = false;          // report, write no image
   OutputFormat format = OutputFormat::kPng;

@@ -1,5 +1,11 @@
 #include "resource_containers.h"
 
+#include "apple_double.h"
+#include "bin_hex.h"
+#include "container_bytes.h"
+#include "mac_binary.h"
+#include "resource_fork.h"
+
 namespace pict2png {
 
 const char* ContainerKindName(ContainerKind kind) {
@@ -13,9 +19,30 @@ const char* ContainerKindName(ContainerKind kind) {
   return "none";
 }
 
-// Recognition lands with the container parsers; until then nothing is a container.
-bool ReadContainer(const std::uint8_t*, std::size_t, ContainerContents* out) {
+bool ReadContainer(const std::uint8_t* bytes, std::size_t size, ContainerContents* out) {
   *out = ContainerContents{};
+  const ByteSpan file{bytes, bytes == nullptr ? 0 : size};
+  OutputBudget budget;
+  // Formats that announce themselves first; a bare fork has no magic number,
+  // so it is tried last.
+  if (LooksLikeAppleDouble(file)) {
+    ReadAppleDouble(file, &budget, out);
+    return true;
+  }
+  if (LooksLikeBinHex(file)) {
+    ReadBinHex(file, &budget, out);
+    return true;
+  }
+  if (LooksLikeMacBinary(file)) {
+    ReadMacBinary(file, &budget, out);
+    return true;
+  }
+  if (LooksLikeResourceFork(file)) {
+    out->kind = ContainerKind::kResourceFork;
+    out->hasResourceFork = true;
+    if (!ReadPictResources(file, &budget, &out->pictures, &out->error)) out->pictures.clear();
+    return true;
+  }
   return false;
 }
 

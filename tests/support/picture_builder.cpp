@@ -179,6 +179,22 @@ PictureBuilder& PictureBuilder::DirectPixMapRecord(std::uint16_t op, const PixMa
   return PixMapRecordTail(pm, op == 0x9B);
 }
 
+PictureBuilder& PictureBuilder::FullPixelPattern(const PixMap& pm, const std::vector<Bytes>& rows) {
+  Word(1);
+  Raw({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55});
+  PixMapFields(pm);
+  Long(0).Word(0).Word(static_cast<std::uint16_t>(pm.colors.size() - 1));
+  for (const ColorEntry& c : pm.colors) Word(c.value).Word(c.red).Word(c.green).Word(c.blue);
+  for (const Bytes& row : rows) {
+    if (pm.rowBytes < 8) {
+      Raw(row);
+    } else {
+      PackedRow(pm.rowBytes, PackBits(row));
+    }
+  }
+  return *this;
+}
+
 PictureBuilder& PictureBuilder::PackedRow(std::uint16_t rowBytes, const Bytes& runs) {
   if (rowBytes > 250) {
     Word(static_cast<std::uint16_t>(runs.size()));

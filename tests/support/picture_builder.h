@@ -76,6 +76,12 @@ class PictureBuilder {
   // DirectBitsRect(/Rgn) record (baseAddr first, no colour table).
   PictureBuilder& DirectPixMapRecord(std::uint16_t op, const PixMap& pm);
 
+  // A full pixel pattern's data after its opcode (BkPixPat, PnPixPat,
+  // FillPixPat): type 1, the fallback one-bit pattern, the PixMap fields
+  // without baseAddr, the colour table and the rows, packed when rowBytes is
+  // 8 or more.
+  PictureBuilder& FullPixelPattern(const PixMap& pm, const std::vector<Bytes>& rows);
+
   // A packed row: byte count (one byte when rowBytes <= 250, else a word)
   // followed by the run bytes.
   PictureBuilder& PackedRow(std::uint16_t rowBytes, const Bytes& runs);

@@ -81,12 +81,6 @@ std::uint16_t CountingBreak(std::uint16_t kind, std::uint32_t arg, void* u1, voi
   return kind == kScanLineBreak ? host->breakResult(g_linesSeen) : std::uint16_t{0};
 }
 
-bool EndOfDataByte(std::uint8_t b) {
-  // Blank fill, bytes read past the end, 16-bit pixels of them, and 2-bit
-  // pixels of them widened.
-  return b == 0x00 || b == 0xFF || b == 0xF8 || b == 0x33;
-}
-
 }  // namespace
 
 void GuardReads(MemoryFile& file) {
@@ -145,8 +139,15 @@ MappedDecode DecodeWithRowEnds(const Bytes& file, std::int16_t fileId) {
   const std::uint32_t firstRowEnd = full.rowEnds.empty() ? UINT32_MAX : full.rowEnds.front();
   if (c.open == -7 && cutAt < firstRowEnd) return ::testing::AssertionSuccess();
   if (c.open != 0) return ::testing::AssertionFailure() << why.str() << "open gave " << c.open;
-  if (cutAt >= firstRowEnd && std::memcmp(&cut.header, &full.header, sizeof full.header) != 0) {
+  // The cut may end the image early: only bands the data reaches count.
+  SOBITMAPHEADER cutHeader = cut.header;
+  cutHeader.wImageLength = full.header.wImageLength;
+  if (cutAt >= firstRowEnd && std::memcmp(&cutHeader, &full.header, sizeof full.header) != 0) {
     return ::testing::AssertionFailure() << why.str() << "the bitmap header changed";
+  }
+  if (cut.header.wImageLength > full.header.wImageLength) {
+    return ::testing::AssertionFailure() << why.str() << cut.header.wImageLength << " lines, uncut "
+                                         << full.header.wImageLength;
   }
   std::size_t intact = 0;
   while (intact < full.rowEnds.size() && full.rowEnds[intact] <= cutAt) ++intact;
@@ -170,13 +171,12 @@ MappedDecode DecodeWithRowEnds(const Bytes& file, std::int16_t fileId) {
       return ::testing::AssertionFailure() << why.str() << c.sectionEndBreaks << " section ends";
     }
   }
-  // Past the row the cut falls in, nothing but end-of-data bytes, blank, or
-  // what the previous line left in the buffer.
-  for (std::size_t i = intact + 1; i < c.lines.size(); ++i) {
+  // From the row the cut falls in on, blank lines only: no line carries a
+  // byte that was not in the file.
+  for (std::size_t i = intact; i < c.lines.size(); ++i) {
     const Bytes& line = c.lines[i];
-    const Bytes& prev = c.lines[i - 1];
     for (std::size_t k = 0; k < line.size(); ++k) {
-      if (!EndOfDataByte(line[k]) && !(k < prev.size() && line[k] == prev[k])) {
+      if (line[k] != 0) {
         return ::testing::AssertionFailure() << why.str() << "line " << i << " byte " << k << " is "
                                              << int{line[k]} << ", not from the data";
       }

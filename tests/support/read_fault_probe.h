@@ -1,8 +1,8 @@
 // Tools for tests that cut a picture's data short, by truncating the file or
 // by a host read that fails: a host file that lets no undelivered byte of
 // the read window be read, where each row's data ends, and the check that a
-// cut decode delivers what the data before the cut allows and the end-of-data
-// or fill rules give for the rest.
+// cut decode delivers what the data before the cut allows and blank lines
+// for the rest.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,8 +38,9 @@ MappedDecode DecodeWithRowEnds(const Bytes& file, std::int16_t fileId);
 
 // `cut` decoded the same picture with its data ending at offset cutAt: an
 // open result of 0 or -7, every line whose row lies before the cut as in the
-// full decode, the rest end-of-data rows or blank, the image's full height
-// (or a bail-out on a 16-bit row count), and exactly one section end.
+// full decode, the rest blank, as many lines as its header gives, at most
+// the full height (or a bail-out on a 16-bit row count), and exactly one
+// section end.
 ::testing::AssertionResult DeliversWhatTheCutLeaves(const MappedDecode& full, std::uint32_t cutAt,
                                                     const MappedDecode& cut);
 

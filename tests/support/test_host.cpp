@@ -18,6 +18,7 @@ IOERR MemRead(HIOFILE h, std::uint8_t* buf, std::uint32_t want, std::uint32_t* g
   std::uint32_t n = std::min(want, left);
   const bool fail = index == f->failReadAt;
   if (fail) n = std::min(n, f->shortReadBytes);
+  if (f->maxReadBytes != 0) n = std::min(n, f->maxReadBytes);
   if (n > 0) std::memcpy(buf, f->data.data() + f->pos, n);
   f->pos += n;
   *got = n;

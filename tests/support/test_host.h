@@ -26,6 +26,7 @@ struct MemoryFile {
   int failReadAt = -1;       // the read with this index (0-based) fails
   std::uint32_t shortReadBytes = 0;  // ... delivering this many bytes
   bool failSeeks = false;
+  std::uint32_t maxReadBytes = 0;    // nonzero: no read delivers more (a pipe)
 
   explicit MemoryFile(Bytes bytes);
   MemoryFile(const MemoryFile&) = delete;

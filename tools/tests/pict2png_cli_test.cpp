@@ -1,4 +1,4 @@
-// pict2png as a user runs it: file types, cropping, the image kinds, pauses
+// pict2png as a user runs it: file types, row padding, the image kinds, pauses
 // with resume, --info, standard output, exit statuses and messages, several
 // inputs, and the corpus. Pictures are built with the project's picture
 // builder unless they come from the corpus.
@@ -49,6 +49,7 @@ Bytes IndexedPicture(bool fileHeader, bool macBinary) {
   PictureBuilder::PixMap pm;
   pm.rowBytes = 12;
   pm.bounds = {0, 0, 3, 12};
+  pm.srcRect = {0, 0, 3, 10};  // two padding columns
   pm.colors = kPalette;
   b.IndexedPixMapRecord(0x98, pm);
   for (int y = 0; y < 3; ++y) {
@@ -79,7 +80,7 @@ const std::uint8_t kBitRows[3][2] = {{0xF0, 0x0F}, {0xAA, 0x55}, {0x81, 0xFF}};
 Bytes BitmapPicture(bool fileHeader) {
   PictureBuilder b(1);
   b.Start({0, 0, 3, 12}, fileHeader);
-  b.BitMapRecord(0x90, 2, {0, 0, 3, 16});
+  b.BitMapRecord(0x90, 2, {0, 0, 3, 12});  // rows of 16 stored pixels
   for (const auto& row : kBitRows) b.Raw({row[0], row[1]});
   return b.EndPic().Take();
 }
@@ -170,22 +171,17 @@ TEST(Pict2PngTest, ForcedTypeOverridesDetection) {
   EXPECT_EQ(right.status, 0) << right.err;
 }
 
-TEST(Pict2PngTest, CropsRowPaddingToTheFrameUnlessAskedNotTo) {
+TEST(Pict2PngTest, RowPaddingIsNotPartOfTheImage) {
   ScratchDir dir;
   Save(dir.Path("in.pict"), IndexedPicture(true, false));
-  for (const bool crop : {true, false}) {
-    SCOPED_TRACE(crop ? "crop" : "--no-crop");
-    std::vector<std::string> args = {dir.Path("in.pict"), dir.Path("out.png")};
-    if (!crop) args.insert(args.begin(), "--no-crop");
-    const RunResult r = Pict2Png(args);
-    ASSERT_EQ(r.status, 0) << r.err;
-    RgbImage got;
-    PngHeader header;
-    ASSERT_TRUE(ReadPng(dir.Path("out.png"), &got, &header));
-    EXPECT_EQ(header.colourType, 3);  // palette
-    EXPECT_EQ(header.bitDepth, 8);
-    EXPECT_EQ(FirstDifference(got, IndexedPixels(crop ? 10 : 12)), "");
-  }
+  const RunResult r = Pict2Png({dir.Path("in.pict"), dir.Path("out.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RgbImage got;
+  PngHeader header;
+  ASSERT_TRUE(ReadPng(dir.Path("out.png"), &got, &header));
+  EXPECT_EQ(header.colourType, 3);  // palette
+  EXPECT_EQ(header.bitDepth, 8);
+  EXPECT_EQ(FirstDifference(got, IndexedPixels(10)), "");
 }
 
 TEST(Pict2PngTest, OneBitPicturesBecomeOneBitGreyPngsWithSetBitsBlack) {
@@ -263,7 +259,7 @@ TEST(Pict2PngTest, InfoReportsWhatTheFilterSentAndWritesNothing) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::map<std::string, std::string> want = {
       {"open result", "0"},       {"filter name", "Macintosh PICT"}, {"image flags", "8"},
-      {"image width", "12"},      {"image length", "3"},             {"bits per pixel", "8"},
+      {"image width", "10"},      {"image length", "3"},             {"bits per pixel", "8"},
       {"resolution", "72 x 72 dpi"}, {"palette entries", "4"},       {"output width", "10"},
       {"lines delivered", "3"},   {"scan-line breaks", "2"},         {"section-end breaks", "1"},
       {"bailed out", "no"},       {"frame", "top 0 left 0 bottom 3 right 10 (10 x 3)"},
