@@ -15,14 +15,15 @@ for group in "$@"; do
   case "$group" in
     linux)   add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev libpng-dev zlib1g-dev time imagemagick $isal ;;  # ImageMagick: the pixel comparison; dpkg-dev: the hardening flags
     i686)    add g++-multilib googletest ;;
-    windows) add g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386
+    windows) add g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev googletest \
+                 wine wine32:i386 imagemagick  # ImageMagick: reads pict2png.exe's PNG files
              i386=1 ;;
     tools)   add libpng-dev netpbm imagemagick valgrind hfsutils macutils ;;  # hfsutils, macutils: container peers
     fuzz)    add clang libclang-rt-14-dev ;;
     bench)   add libbenchmark-dev libpng-dev zlib1g-dev libdeflate-dev graphicsmagick netpbm imagemagick time $isal ;;
     all)     add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev libpng-dev zlib1g-dev time $isal \
                  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
-                 wine wine32:i386 \
+                 libz-mingw-w64-dev wine wine32:i386 \
                  netpbm imagemagick valgrind hfsutils macutils clang libclang-rt-14-dev libbenchmark-dev \
                  libdeflate-dev graphicsmagick
              i386=1 ;;

@@ -1,7 +1,8 @@
 #!/bin/sh
-# 32-bit Windows build: pictfilter.dll and the test suite cross-built with
-# mingw-w64 and run under Wine, plus a check that the DLL delivers the same
-# lines as the native Linux library for every real picture.
+# 32-bit Windows build: pictfilter.dll, pict2png.exe and the test suite
+# cross-built with mingw-w64 and run under Wine, plus checks that the DLL
+# delivers the same lines as the native Linux library, and pict2png.exe the
+# same images as the native pict2png, for every real picture.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh linux windows
@@ -9,12 +10,11 @@ build=${BUILD_DIR:-build-windows}
 case "$build" in /*) ;; *) build="$(pwd)/$build" ;; esac
 jobs=$(nproc)
 
-# The native side of the line comparison: only the library and the hasher.
-cmake -S . -B "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTFILTER_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$build/native" -j"$jobs" --target pictfilter pict_line_hashes
+# The native side of the comparisons: the library, the line hasher and
+# pict2png.
+cmake -S . -B "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTFILTER_BUILD_TOOLS=ON >/dev/null
+cmake --build "$build/native" -j"$jobs" --target pictfilter pict_line_hashes pict2png
 
-# The tools build where they can: pict2png leaves itself out without libpng,
-# which mingw-w64 lacks.
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPICTFILTER_NATIVE_BUILD_DIR="$build/native" >/dev/null

@@ -1,9 +1,10 @@
 # The Windows build installed as a packager stages it (DESTDIR, --strip):
 # the DLL, the import library, the .def file for MSVC users, the header, the
 # package files and the licence; the DLL stripped of its debug information;
-# and the guide's host, built against the staged tree alone, runs.
+# and the guide's host, built against the staged tree alone, runs; so does
+# pict2png.exe, stripped too, given its name.
 #   cmake -DBUILD_DIR= -DSTAGE= -DDLL= -DOBJDUMP= -DC_COMPILER= -DEMULATOR=
-#         -DHOST_SOURCE= -DPICTURE= -P windows_install.cmake
+#         -DHOST_SOURCE= -DPICTURE= [-DPICT2PNG=pict2png.exe] -P windows_install.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -50,4 +51,14 @@ run(${EMULATOR} ${host_dir}/pict2ppm.exe ${PICTURE} ${host_dir}/out.ppm)
 if(NOT out MATCHES "160x120, 8 bits, 256 palette entries, 120 lines")
   message(FATAL_ERROR "the host built against the staged tree printed '${out}'")
 endif()
-message(STATUS "staged, stripped Windows install works: ${out}")
+if(PICT2PNG)
+  run(${OBJDUMP} -h ${root}/bin/${PICT2PNG})
+  if(out MATCHES "\\.debug_")
+    message(FATAL_ERROR "the installed ${PICT2PNG} is not stripped")
+  endif()
+  run(${EMULATOR} ${root}/bin/${PICT2PNG} --info ${PICTURE})
+  if(NOT out MATCHES "lines delivered: 120")
+    message(FATAL_ERROR "the staged ${PICT2PNG} printed '${out}'")
+  endif()
+endif()
+message(STATUS "staged, stripped Windows install works")

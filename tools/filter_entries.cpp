@@ -1,16 +1,12 @@
 #include "filter_entries.h"
 
 #include <cstdio>
-#include <sys/stat.h>
+
+#include "file_system.h"
 
 namespace pict2png {
 
 namespace {
-
-bool IsFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == S_IFREG;
-}
 
 template <typename T>
 void* Address(T entry) {
@@ -39,7 +35,7 @@ bool FilterEntries::Load(const std::string& path, std::string* message) {
   if (path_.empty()) {
     const std::vector<std::string> candidates = DefaultLibraryPaths();
     for (const std::string& c : candidates) {
-      if (IsFile(c)) {
+      if (IsRegularFile(c)) {
         path_ = c;
         break;
       }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
+
+#include "file_system.h"
 
 namespace pict2png {
 
@@ -69,19 +70,7 @@ bool HostFile::Open(const std::string& path, std::string* why) {
     *why = std::strerror(errno);
     return false;
   }
-  struct stat st {};
-  if (fstat(fileno(file), &st) != 0) {
-    *why = std::strerror(errno);
-    return false;
-  }
-  if ((st.st_mode & S_IFMT) == S_IFDIR) {
-    *why = std::strerror(EISDIR);
-    return false;
-  }
-  // st_size is 32 bits wide on some platforms, 64 on others.
-  const auto bytes = static_cast<std::uint64_t>(st.st_size < 0 ? 0 : st.st_size);
-  size = bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
-  return true;
+  return OpenFileSize(file, &size, why);
 }
 
 void HostFile::OpenMemory(const std::uint8_t* bytes, std::size_t n) {

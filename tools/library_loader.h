@@ -1,5 +1,6 @@
 // Loading a shared library at run time and looking up its names: dlopen on
-// POSIX systems, LoadLibrary on Windows, behind one small interface.
+// POSIX systems, LoadLibrary on Windows (library_loader_posix.cpp and
+// library_loader_win32.cpp), behind one small interface.
 #pragma once
 
 #include <string>

@@ -16,6 +16,7 @@
 
 #include "command_line.h"
 #include "exit_status.h"
+#include "file_system.h"
 #include "filter_entries.h"
 #include "host_file_stdio.h"
 #include "output_names.h"
@@ -281,6 +282,7 @@ void Run::Input(const std::string& name, const std::string& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pict2png::SetBinaryMode(stdin);  // a picture on standard input is bytes, not text
   CommandLine cl;
   const std::string wrong = Parse(argc, argv, &cl);
   if (!wrong.empty()) return Fail(wrong);

@@ -8,14 +8,10 @@
 #include <new>
 #include <vector>
 
+#include "file_system.h"
 #include "host_file_stdio.h"
 
 #include <sys/stat.h>
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace pict2png {
 
@@ -32,9 +28,7 @@ class OutputFile {
 
   std::FILE* Create(std::string* why) {
     if (path_ == "-") {
-#if defined(_WIN32)
-      _setmode(_fileno(stdout), _O_BINARY);
-#endif
+      SetBinaryMode(stdout);
       file_ = stdout;
       return file_;
     }
@@ -69,11 +63,7 @@ class OutputFile {
       return false;
     }
     if (direct_) return true;
-#if defined(_WIN32)
-    std::remove(path_.c_str());  // rename does not replace there
-#endif
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-      *why = std::strerror(errno);
+    if (!RenameOver(temp_, path_, why)) {
       std::remove(temp_.c_str());
       return false;
     }
