@@ -73,7 +73,7 @@ run(${C_COMPILER} -Wall -Wextra -Werror -static -I${PREFIX}/include ${CONSUMER_S
 check_host(${WORK}/consumer_def.exe)
 
 # The installed pict2png.exe, with no --library: only bin/ holds the DLL.
-run(${EMULATOR} ${PREFIX}/bin/pict2png.exe --info ${PICTURE})
+run(${EMULATOR} ${PREFIX}/bin/pict2png.exe --info -v ${PICTURE})
 if(NOT out MATCHES "lines delivered: 120")
   message(FATAL_ERROR "installed pict2png.exe printed '${out}'")
 endif()
