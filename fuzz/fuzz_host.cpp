@@ -246,6 +246,18 @@ struct Careless {
 };
 
 // Every stream entry without an open stream fails and calls no host routine.
+// The eight output routines the filter calls, installed by number.
+void InstallRoutines(const VWRTNS& rtns, PROCtag* p) {
+  rtns.SetSoRtn(18, AsProc(OnSectionInfo), p);
+  rtns.SetSoRtn(26, AsProc(OnBitmapHeader), p);
+  rtns.SetSoRtn(27, AsProc(OnStartPalette), p);
+  rtns.SetSoRtn(28, AsProc(OnPaletteEntry), p);
+  rtns.SetSoRtn(29, AsProc(OnEndPalette), p);
+  rtns.SetSoRtn(30, AsProc(OnScanLine), p);
+  rtns.SetSoRtn(5, AsProc(OnBreak), p);
+  rtns.SetSoRtn(20, AsProc(OnBailOut), p);
+}
+
 void ExpectRefused(const VWRTNS& rtns, void* wrapper, Host& host, HostFile& file, const char* fault) {
   PROCtag* p = host.proc;
   const int calls = file.calls;
@@ -375,14 +387,7 @@ void RunForeignInstance(HostFile& main, std::int16_t fileId, Host& host, view_pi
   void* wrapper = nullptr;
   rtns.LocalUp(&file, &wrapper, p);
   if (wrapper != nullptr) {
-    rtns.SetSoRtn(18, AsProc(OnSectionInfo), p);
-    rtns.SetSoRtn(26, AsProc(OnBitmapHeader), p);
-    rtns.SetSoRtn(27, AsProc(OnStartPalette), p);
-    rtns.SetSoRtn(28, AsProc(OnPaletteEntry), p);
-    rtns.SetSoRtn(29, AsProc(OnEndPalette), p);
-    rtns.SetSoRtn(30, AsProc(OnScanLine), p);
-    rtns.SetSoRtn(5, AsProc(OnBreak), p);
-    rtns.SetSoRtn(20, AsProc(OnBailOut), p);
+    InstallRoutines(rtns, p);
     SOFILTERINFOtag info{};
     if (rtns.StreamOpen(wrapper, fileId, nullptr, &info, p) == 0) {
       rtns.StreamSection(wrapper, p);
@@ -446,14 +451,7 @@ FuzzOutcome RunFuzzInput(const std::uint8_t* data, std::size_t size) {
     void* wrapper = nullptr;
     rtns.LocalUp(&file, &wrapper, p);
     if (wrapper != nullptr) {
-      rtns.SetSoRtn(18, AsProc(OnSectionInfo), p);
-      rtns.SetSoRtn(26, AsProc(OnBitmapHeader), p);
-      rtns.SetSoRtn(27, AsProc(OnStartPalette), p);
-      rtns.SetSoRtn(28, AsProc(OnPaletteEntry), p);
-      rtns.SetSoRtn(29, AsProc(OnEndPalette), p);
-      rtns.SetSoRtn(30, AsProc(OnScanLine), p);
-      rtns.SetSoRtn(5, AsProc(OnBreak), p);
-      rtns.SetSoRtn(20, AsProc(OnBailOut), p);
+      InstallRoutines(rtns, p);
       if (careless.misuse) ExpectRefused(rtns, wrapper, host, file, "a stream entry before the open was not refused");
       SOFILTERINFOtag info{};
       const std::int16_t fileId = FileIdOf(c0);
