@@ -115,6 +115,9 @@ std::vector<ExtentCase> ExtentCases() {
   out.push_back({"indexed_then_direct", {Indexed(0x98, 0, 4, 1), Direct(0x9A, 4, 8, 2)}, 1});
   out.push_back({"band_without_rows_passed_over",
                  {Indexed(0x98, 0, 4, 1), Indexed(0x98, 4, 4, 2), Indexed(0x98, 4, 6, 3)}, 3});
+  // Wherever it lies: a band without rows is not a strip that could break the stack.
+  out.push_back({"band_without_rows_elsewhere_passed_over",
+                 {Indexed(0x98, 0, 4, 1), Indexed(0x98, 100, 100, 2), Indexed(0x98, 4, 6, 3)}, 3});
   // Item 5: every indexed record continues an indexed image, each band's
   // rows read as its own record says.
   out.push_back({"packbitsrgn_bands", {Indexed(0x98, 0, 3, 1), Indexed(0x99, 3, 6, 2), Indexed(0x99, 6, 7, 3)}, 3});
@@ -428,6 +431,31 @@ TEST(ShortHostReads, DeliverTheSamePictureAsFullReads) {
       EXPECT_EQ(host.data().PictSave.fPrematureEndulation, 0);
     }
   }
+}
+
+// Once a block comes back short the data has ended: the filter asks the host
+// nothing more, however often the decoder reads on (a pipe would block). A
+// last block one byte short of the window is as short as any other.
+TEST(ShortHostReads, NoReadFollowsTheShortBlockThatEndedTheData) {
+  std::vector<Band> bands;
+  for (std::int16_t y = 0; y < 40; y += 8) bands.push_back(Indexed(0x98, y, static_cast<std::int16_t>(y + 8), y));
+  for (Band& b : bands) {
+    b.rowBytes = 600;
+    b.bounds.right = 600;
+    b = Rows(b, b.bounds.top);
+  }
+  const Bytes whole = Picture(bands, {0, 0, 40, 600});
+  ASSERT_GT(whole.size(), 8192u + 8191u);
+  int reads[2] = {};
+  for (const std::uint32_t lastBlock : {8190u, 8191u}) {
+    const Bytes cut(whole.begin(), whole.begin() + 8192 + lastBlock);
+    TestHost host(cut);
+    const TestHost::Result r = host.DecodeAll(1506);
+    ASSERT_EQ(r.open, 0);
+    EXPECT_EQ(host.data().PictSave.fPrematureEndulation, 1) << lastBlock;
+    reads[lastBlock - 8190u] = host.file().reads;
+  }
+  EXPECT_EQ(reads[1], reads[0]) << "host reads with a last block of 8191 bytes against 8190";
 }
 
 // The real pictures whose bitmap the frame used to cut or pad: their whole
