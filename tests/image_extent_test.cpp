@@ -85,6 +85,19 @@ Bytes Picture(const std::vector<Band>& bands, Rect frame = {0, 0, 4, 16}) {
   return b.EndPic().Take();
 }
 
+// An 8-bit image of `height` rows stored as strips of `strip` rows, each
+// row `width` bytes long and packed: a picture that spans several windows.
+Bytes StackedStrips(std::int16_t height, std::int16_t strip, std::uint16_t width) {
+  std::vector<Band> bands;
+  for (std::int16_t y = 0; y < height; y += strip) {
+    Band b = Indexed(0x98, y, static_cast<std::int16_t>(y + strip), y);
+    b.rowBytes = width;
+    b.bounds.right = static_cast<std::int16_t>(width);
+    bands.push_back(Rows(b, b.bounds.top));
+  }
+  return Picture(bands, {0, 0, height, static_cast<std::int16_t>(width)});
+}
+
 struct ExtentCase {
   std::string name;
   std::vector<Band> bands;
@@ -258,14 +271,7 @@ TEST(Extent, WhereTheDataEnds) {
 // succeeds with the rows found, delivers as many lines as it announced, and
 // holds nothing after the close.
 TEST(Extent, HostFaultsDuringTheWalkAhead) {
-  std::vector<Band> bands;
-  for (std::int16_t y = 0; y < 60; y += 6) bands.push_back(Indexed(0x98, y, static_cast<std::int16_t>(y + 6), y));
-  for (Band& b : bands) {
-    b.rowBytes = 400;
-    b.bounds.right = 400;
-    b = Rows(b, b.bounds.top);
-  }
-  const Bytes file = Picture(bands, {0, 0, 60, 400});
+  const Bytes file = StackedStrips(60, 6, 400);
   ASSERT_GT(file.size(), 3u * 8192u);
   TestHost clean(file);
   ASSERT_EQ(clean.Open(1506), 0);
@@ -411,14 +417,7 @@ TEST(ShortHostReads, DeliverTheSamePictureAsFullReads) {
   std::vector<std::pair<std::string, Bytes>> pictures;
   const Bytes sunset = ReadFile(PICTFILTER_SAMPLES_DIR "/sunset.pict");
   if (!sunset.empty()) pictures.push_back({"samples/sunset.pict", sunset});
-  std::vector<Band> bands;
-  for (std::int16_t y = 0; y < 40; y += 8) bands.push_back(Indexed(0x98, y, static_cast<std::int16_t>(y + 8), y));
-  for (Band& b : bands) {
-    b.rowBytes = 600;
-    b.bounds.right = 600;
-    b = Rows(b, b.bounds.top);
-  }
-  pictures.push_back({"five bands", Picture(bands, {0, 0, 40, 600})});
+  pictures.push_back({"five bands", StackedStrips(40, 8, 600)});
   for (const auto& [name, file] : pictures) {
     const std::vector<Bytes> full = DecodeLines(file, 1506);
     ASSERT_FALSE(full.empty()) << name;
@@ -437,14 +436,7 @@ TEST(ShortHostReads, DeliverTheSamePictureAsFullReads) {
 // nothing more, however often the decoder reads on (a pipe would block). A
 // last block one byte short of the window is as short as any other.
 TEST(ShortHostReads, NoReadFollowsTheShortBlockThatEndedTheData) {
-  std::vector<Band> bands;
-  for (std::int16_t y = 0; y < 40; y += 8) bands.push_back(Indexed(0x98, y, static_cast<std::int16_t>(y + 8), y));
-  for (Band& b : bands) {
-    b.rowBytes = 600;
-    b.bounds.right = 600;
-    b = Rows(b, b.bounds.top);
-  }
-  const Bytes whole = Picture(bands, {0, 0, 40, 600});
+  const Bytes whole = StackedStrips(40, 8, 600);
   ASSERT_GT(whole.size(), 8192u + 8191u);
   int reads[2] = {};
   for (const std::uint32_t lastBlock : {8190u, 8191u}) {

@@ -32,9 +32,7 @@ std::string Field(const std::string& info, const std::string& name) {
 const std::vector<pictest::ColorEntry> kPalette = {
     {0, 0xFFFF, 0x0000, 0x0000}, {1, 0x0000, 0xFF00, 0x0000}, {2, 0x0000, 0x0000, 0xFFFF}, {3, 0x8000, 0x8000, 0x8000}};
 
-Bytes IndexedPicture(bool fileHeader, bool macBinary) {
-  PictureBuilder b(2);
-  b.Start({0, 0, 3, 12}, fileHeader, macBinary);
+void AddIndexedBitmap(PictureBuilder& b) {
   PictureBuilder::PixMap pm;
   pm.rowBytes = 12;
   pm.bounds = {0, 0, 3, 12};
@@ -45,6 +43,12 @@ Bytes IndexedPicture(bool fileHeader, bool macBinary) {
     for (int x = 0; x < 12; ++x) row.push_back(static_cast<std::uint8_t>((x + 3 * y) % 4));
     b.PackedRow(12, pictest::PackBits(row));
   }
+}
+
+Bytes IndexedPicture(bool fileHeader, bool macBinary) {
+  PictureBuilder b(2);
+  b.Start({0, 0, 3, 12}, fileHeader, macBinary);
+  AddIndexedBitmap(b);
   return b.EndPic().Take();
 }
 
@@ -131,17 +135,8 @@ Bytes RichPicture() {
   b.Op(0x30).Raw({0, 0, 0, 0, 0, 3, 0, 12});           // frameRect
   b.Op(0x28).Raw({0, 1, 0, 1}).Raw({3, 'a', 'b', 'c'});  // LongText
   b.Op(0xA0).Word(100);                                 // ShortComment
-  PictureBuilder::PixMap pm;
-  pm.rowBytes = 12;
-  pm.bounds = {0, 0, 3, 12};
-  pm.colors = kPalette;
   for (int copy = 0; copy < 2; ++copy) {
-    b.IndexedPixMapRecord(0x98, pm);
-    for (int y = 0; y < 3; ++y) {
-      Bytes row;
-      for (int x = 0; x < 12; ++x) row.push_back(static_cast<std::uint8_t>((x + 3 * y) % 4));
-      b.PackedRow(12, pictest::PackBits(row));
-    }
+    AddIndexedBitmap(b);
     if (copy == 0) b.Op(0x31).Raw({0, 0, 0, 0, 0, 3, 0, 12});  // paintRect
   }
   return b.EndPic().Take();

@@ -24,6 +24,8 @@ extern const std::vector<pictest::ColorEntry> kPalette;
 // four-colour palette.
 Bytes IndexedPicture(bool fileHeader, bool macBinary);
 RgbImage IndexedPixels();
+// IndexedPicture's PackBitsRect record and rows, written into `b`.
+void AddIndexedBitmap(pictest::PictureBuilder& b);
 
 // A version 1 picture with a 1-bit BitMap of 3 rows of 16 pixels.
 Bytes BitmapPicture(bool fileHeader);

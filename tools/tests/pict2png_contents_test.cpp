@@ -67,18 +67,7 @@ Bytes QuickTimePicture(bool fallback) {
   PictureBuilder b(2);
   b.Start({0, 0, 3, 12});
   b.Op(0x8200).Long(16).Zeros(16);
-  if (fallback) {
-    PictureBuilder::PixMap pm;
-    pm.rowBytes = 12;
-    pm.bounds = {0, 0, 3, 12};
-    pm.colors = kPalette;
-    b.IndexedPixMapRecord(0x98, pm);
-    for (int y = 0; y < 3; ++y) {
-      Bytes row;
-      for (int x = 0; x < 12; ++x) row.push_back(static_cast<std::uint8_t>((x + 3 * y) % 4));
-      b.PackedRow(12, pictest::PackBits(row));
-    }
-  }
+  if (fallback) AddIndexedBitmap(b);
   return b.EndPic().Take();
 }
 
