@@ -56,7 +56,7 @@ const char kUsage[] =
     "                         black, red, green, blue, cyan, magenta, yellow,\n"
     "                         gray, transparent: RGBA output); default white\n"
     "      --max-pixels=N     refuse a canvas of more than N pixels (default\n"
-    "                         268435456, 2^28)\n"
+    "                         67108864, 2^26)\n"
     "  A drawn picture is written as RGB, or as a palette PNG when it has at\n"
     "  most 256 colours; its pHYs gives the resolution drawn at.\n"
     "\n"

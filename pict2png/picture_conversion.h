@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/filter_entries.h"
+#include "include/pictfilter/pictrender.h"
 #include "pict2png/conversion_report.h"
 #include "pict2png/exit_status.h"
 #include "pict2png/image_writer.h"
@@ -26,7 +27,7 @@ struct RenderChoices {
   DrawChoice draw = DrawChoice::kAuto;
   double dpi = 0, scale = 0;  // 0: the renderer's choice
   std::uint8_t background[4] = {255, 255, 255, 255};
-  std::uint64_t maxPixels = std::uint64_t{1} << 28;
+  std::uint64_t maxPixels = PICTRENDER_DEFAULT_MAX_PIXELS;
 };
 
 struct ConversionOptions {

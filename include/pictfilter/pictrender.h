@@ -44,6 +44,11 @@ enum {
   PICTRENDER_EMPTY_FRAME = 5     /* the frame has no pixels */
 };
 
+/* The canvas limit when max_pixels is 0: 2^26 pixels (8192 x 8192), a
+ * 256 MiB RGBA canvas, so that a default render stays under 512 MiB resident
+ * and about a second of drawing work. Callers that need more raise it. */
+#define PICTRENDER_DEFAULT_MAX_PIXELS ((uint64_t)1 << 26)
+
 /* Pixel formats of the canvas. */
 enum {
   PICTRENDER_RGBA8 = 0, /* 4 bytes: red, green, blue, alpha (straight) */
@@ -64,7 +69,7 @@ typedef struct PictRenderOptions {
   uint32_t pixel_format;  /* PICTRENDER_RGBA8 or PICTRENDER_RGB8 */
   uint32_t input;         /* PICTRENDER_INPUT_... */
   uint8_t background[4];  /* the canvas before drawing, RGBA; default opaque white */
-  uint64_t max_pixels;    /* canvas limit; 0: 2^28 */
+  uint64_t max_pixels;    /* canvas limit; 0: PICTRENDER_DEFAULT_MAX_PIXELS */
 } PictRenderOptions;
 
 /* What the picture held of one kind, and how much of it was drawn. */

@@ -333,7 +333,7 @@ TEST(Pict2PngRenderTest, ACanvasOverTheLimitIsRefusedWithItsSize) {
   Save(dir.Path("huge.pict"), b.EndPic().Take());
   const RunResult huge = Pict2Png({dir.Path("huge.pict"), dir.Path("huge.png")});
   EXPECT_EQ(huge.status, 3);
-  EXPECT_NE(huge.err.find("drawn on 32000 x 32000 pixels (1024000000), more than the limit of 268435456"),
+  EXPECT_NE(huge.err.find("drawn on 32000 x 32000 pixels (1024000000), more than the limit of 67108864"),
             std::string::npos)
       << huge.err;
   EXPECT_LT(huge.maxResidentKb, 64 * 1024);

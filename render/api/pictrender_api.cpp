@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "render/model/picture_parser.h"
+#include "render/geometry/work_limits.h"
 #include "render/raster/picture_player.h"
+
+static_assert(PICTRENDER_DEFAULT_MAX_PIXELS == pictrender::kDefaultMaxPixels);
 
 namespace {
 
@@ -95,7 +98,7 @@ int Render(const std::uint8_t* data, std::size_t size, const PictRenderOptions& 
   if (out.status == pictrender::RenderStatus::kTooLarge) {
     SetError(r, "the canvas of " + std::to_string(out.plan.width) + " x " + std::to_string(out.plan.height) +
                     " pixels passes the limit of " +
-                    std::to_string(o.max_pixels == 0 ? std::uint64_t{1} << 28 : o.max_pixels) + " pixels");
+                    std::to_string(o.max_pixels == 0 ? PICTRENDER_DEFAULT_MAX_PIXELS : o.max_pixels) + " pixels");
     return PICTRENDER_TOO_LARGE;
   }
   r->canvas = std::move(out.canvas);
@@ -131,7 +134,7 @@ PICTRENDER_API void pictrender_default_options(PictRenderOptions* options) {
   options->pixel_format = PICTRENDER_RGBA8;
   options->input = PICTRENDER_INPUT_AUTO;
   options->background[0] = options->background[1] = options->background[2] = options->background[3] = 255;
-  options->max_pixels = std::uint64_t{1} << 28;
+  options->max_pixels = PICTRENDER_DEFAULT_MAX_PIXELS;
 }
 
 PICTRENDER_API int pictrender_render(const uint8_t* data, size_t size, const PictRenderOptions* options,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/geometry/geometry.h"
+#include "render/geometry/work_limits.h"
 
 namespace pictrender {
 
@@ -65,7 +66,7 @@ struct DecodedImage {
 enum class DecodeStatus : std::uint8_t { kOk, kUnsupportedCodec, kCorrupt, kTooLarge };
 
 struct DecodeLimits {
-  std::uint64_t maxPixels = std::uint64_t{1} << 28;
+  std::uint64_t maxPixels = kDefaultMaxPixels;
 };
 
 // Decodes `size` bytes of image data as the description says. On any

@@ -142,7 +142,7 @@ class Player {
     ++K(kQuickTime).found;
     if (overBudget_) return;
     const QuickTimeOutcome r =
-        DrawQuickTime(port_, q, options_.maxPixels != 0 ? options_.maxPixels : std::uint64_t{1} << 28);
+        DrawQuickTime(port_, q, options_.maxPixels != 0 ? options_.maxPixels : kDefaultMaxPixels);
     Spend(r.pixels + clipWork_);
     if (r.status == QuickTimeOutcome::kImageFollows) {
       ++K(kQuickTime).drawn;  // by the bitmap that follows
@@ -278,7 +278,7 @@ RenderOutcome RenderPicture(const Picture& picture, const RenderOptions& options
     return out;
   }
   out.plan = PlanCanvas(picture, options.scale);
-  const std::uint64_t maxPixels = options.maxPixels == 0 ? std::uint64_t{1} << 28 : options.maxPixels;
+  const std::uint64_t maxPixels = options.maxPixels == 0 ? kDefaultMaxPixels : options.maxPixels;
   if (out.plan.width > kMaxSide || out.plan.height > kMaxSide ||
       static_cast<std::uint64_t>(out.plan.width) * static_cast<std::uint64_t>(out.plan.height) > maxPixels) {
     out.status = RenderStatus::kTooLarge;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "render/geometry/work_limits.h"
 #include "render/model/picture_ops.h"
 #include "render/raster/canvas.h"
 #include "render/raster/render_plan.h"
@@ -15,7 +16,7 @@ namespace pictrender {
 struct RenderOptions {
   ScaleChoice scale;
   Rgba8 background{255, 255, 255, 255};
-  std::uint64_t maxPixels = std::uint64_t{1} << 28;  // 0: the same
+  std::uint64_t maxPixels = kDefaultMaxPixels;  // 0: the same
   std::size_t stopOffsetBase = 0;  // added to the picture's stop offset in the warning (a file header, say)
 };
 
