@@ -183,7 +183,7 @@ class Player {
     EndFallback();
     ++K(kText).found;
     if (overBudget_) return;
-    const TextDrawOutcome r = text_.Draw(t);
+    const TextDrawOutcome r = text_.Draw(t, budget_ > spent_ ? budget_ - spent_ : 0);
     Spend(r.pixels);
     if (r.drawn) ++K(kText).drawn;
   }

@@ -7,15 +7,28 @@
 namespace pictrender {
 namespace {
 
-// An image drawn at `ratio` source pixels per picture point on each axis.
+// The finest image ratio the default resolution follows: 16 device pixels
+// a point (1152 dpi), past every real picture's scans, so that a bitmap or
+// QuickTime matrix that squeezes thousands of pixels into a point cannot
+// make a small frame a huge canvas.
+constexpr double kMaxDefaultScale = 16;
+
+// An image drawn at `h` × `v` source pixels per picture point on each axis.
 struct Ratio {
   double h = 1;
   double v = 1;
 };
 
+// The canvas keeps the frame's proportions: an image's own two ratios are
+// taken only when they agree within 1% (a frame rounded to whole points, as
+// a 300-dpi scan's is), so that its pixels land one to one; otherwise the
+// finer of the two on both axes.
 void Consider(double h, double v, Ratio* best) {
   if (!(h > 0) || !(v > 0) || !std::isfinite(h) || !std::isfinite(v)) return;
-  if (std::max(h, v) > std::max(best->h, best->v)) *best = Ratio{h, v};
+  const double finer = std::max(h, v);
+  Ratio r = std::abs(h - v) <= 0.01 * finer ? Ratio{h, v} : Ratio{finer, finer};
+  if (finer > kMaxDefaultScale) r = Ratio{r.h * kMaxDefaultScale / finer, r.v * kMaxDefaultScale / finer};
+  if (std::max(r.h, r.v) > std::max(best->h, best->v)) *best = r;
 }
 
 }  // namespace
@@ -45,8 +58,7 @@ CanvasPlan PlanCanvas(const Picture& picture, const ScaleChoice& choice) {
   } else {
     // Each bitmap's srcRect against its dstRect says how many of its pixels
     // fall on a picture point; the picture is drawn at the finest of them
-    // (at least 72 dpi), with that bitmap's own ratio on each axis so that
-    // its pixels land one to one.
+    // (at least 72 dpi), so that the finest bitmap's pixels land one to one.
     for (const Operation& op : picture.ops) {
       if (const auto* b = std::get_if<BitmapOp>(&op.body)) {
         if (b->srcRect.Empty() || b->dstRect.Empty()) continue;

@@ -1,6 +1,7 @@
 // The canvas a picture is drawn on: its size from the frame and the scale
 // the options ask for, or by default the finest scale at which some bitmap
-// (or QuickTime image) of the picture is drawn one to one.
+// (or QuickTime image) of the picture is drawn one to one, keeping the
+// frame's proportions (within 1%) and at most 16 (1152 dpi).
 #pragma once
 
 #include <cstdint>

@@ -34,7 +34,15 @@ double Ratio(std::int32_t numer, std::int32_t denom) {
 // the canvas, not by the picture's numbers.
 class CoverageRows {
  public:
-  CoverageRows(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
+  CoverageRows(std::int32_t width, std::int32_t height)
+      : width_(width), height_(height), keepLeft_(0), keepRight_(width) {}
+
+  // The columns runs are kept in (the canvas's by default; wider when the
+  // rows are stretched onto the canvas afterwards).
+  void KeepColumns(std::int32_t left, std::int32_t right) {
+    keepLeft_ = left;
+    keepRight_ = right;
+  }
 
   CoverageSink Sink() { return CoverageSink{&CoverageRows::Run, this}; }
 
@@ -98,9 +106,9 @@ class CoverageRows {
   static void Run(void* context, std::int32_t x, std::int32_t y, const std::uint8_t* alpha, std::int32_t n) {
     auto* self = static_cast<CoverageRows*>(context);
     if (y < 0 || y >= self->height_ || n <= 0) return;
-    // Clip the run to the canvas's columns in 64 bits: x + n may pass 2^31.
-    const std::int64_t l = std::max<std::int64_t>(x, 0);
-    const std::int64_t r = std::min<std::int64_t>(std::int64_t{x} + n, self->width_);
+    // Clip the run to the kept columns in 64 bits: x + n may pass 2^31.
+    const std::int64_t l = std::max<std::int64_t>(x, self->keepLeft_);
+    const std::int64_t r = std::min<std::int64_t>(std::int64_t{x} + n, self->keepRight_);
     if (r <= l) return;
     self->Add(y, static_cast<std::int32_t>(l), alpha + (l - x), static_cast<std::int32_t>(r - l));
   }
@@ -127,6 +135,7 @@ class CoverageRows {
   }
 
   std::int32_t width_, height_;
+  std::int32_t keepLeft_, keepRight_;
   std::map<std::int32_t, Row> rows_;
 };
 
@@ -193,7 +202,7 @@ bool TextDrawing::Comment(const CommentOp& c) {
   }
 }
 
-TextDrawOutcome TextDrawing::Draw(const TextOp& op) {
+TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   TextDrawOutcome out;
   // The text location: LongText sets it, the others move it from the last.
   if (op.absolute) {
@@ -252,7 +261,29 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op) {
   // The string, split where SpExtra or ChExtra add room: each piece is
   // drawn where the extras before it put it.
   CoverageRows coverage(canvas.width, canvas.height);
-  const CoverageSink sink = coverage.Sink();
+  CoverageSink sink = coverage.Sink();
+  // Only what can show is rasterised: the canvas within the clip's box,
+  // taken back through the horizontal stretch applied afterwards.
+  const Region& clip = rotated ? block_.clip : port_->clip;
+  const Rect shown = Intersect(clip.Bounds(), Rect{0, 0, canvas.height, canvas.width});
+  if (shown.Empty()) return out;
+  {
+    const auto unstretched = [&](double v) { return x0 + (v - x0) / stretch; };
+    const double l = stretched ? unstretched(shown.left) : shown.left;
+    const double r = stretched ? unstretched(shown.right) : shown.right;
+    const auto edge = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -2.0e9, 2.0e9)); };
+    // Narrowed text is gathered wider than the canvas before it is
+    // narrowed; eight canvases either way is as far as it is followed.
+    const double far = 8.0 * canvas.width + 64;
+    sink.clipLeft = edge(std::max(std::floor(std::min(l, r)) - 1, -far));
+    sink.clipRight = edge(std::min(std::ceil(std::max(l, r)) + 1, canvas.width + far));
+    sink.clipTop = shown.top;
+    sink.clipBottom = shown.bottom;
+    coverage.KeepColumns(sink.clipLeft, sink.clipRight);
+  }
+  std::uint64_t rasterised = 0;
+  sink.work = &rasterised;
+  sink.workLimit = workLimit;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(op.bytes.data());
   const std::size_t n = op.bytes.size();
   const double spExtra = std::clamp(static_cast<double>(ts.spExtra) / 65536.0, -32767.0, 32767.0) * glyphScale;
@@ -304,9 +335,9 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op) {
                                  std::max(area.bottom, boxRect.bottom), std::max(area.right, boxRect.right)};
     }
   }
-  area = Intersect(area, Rect{0, 0, canvas.height, canvas.width});
+  out.pixels = rasterised;
+  area = Intersect(area, shown);
   if (area.Empty()) return out;
-  const Region& clip = rotated ? block_.clip : port_->clip;
   const Region target = Region(area).Intersection(clip);
 
   const TransferFn fn = TransferFor(mode);
@@ -339,7 +370,7 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op) {
       ++visited;
     }
   });
-  out.pixels = visited;
+  out.pixels = rasterised + visited;
   return out;
 }
 

@@ -20,7 +20,7 @@ class TextEngine;
 
 struct TextDrawOutcome {
   bool drawn = false;        // the string was placed and painted (no ink at all still counts)
-  std::uint64_t pixels = 0;  // pixels visited
+  std::uint64_t pixels = 0;  // pixels rasterised and visited
 };
 
 // Picture comment kinds this file follows.
@@ -41,8 +41,9 @@ class TextDrawing {
   // a comment followed.
   bool Comment(const CommentOp& comment);
   // Places the string, moves the pen past it and paints it. Not drawn only
-  // when there is no font to draw with.
-  TextDrawOutcome Draw(const TextOp& op);
+  // when there is no font to draw with. Rasterising stops past `workLimit`
+  // pixels; the outcome counts them with the pixels painted.
+  TextDrawOutcome Draw(const TextOp& op, std::uint64_t workLimit = UINT64_MAX);
   // A bitmap inside a rotated text block, after its text was drawn turned,
   // is the block's own picture of that text for screens that cannot turn
   // text: drawing both would show the text twice.

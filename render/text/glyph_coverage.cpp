@@ -117,37 +117,71 @@ FT_Outline OutlineBatch::View() {
   return outline;
 }
 
+// The part of a raster box (pixels, relative to `origin`, y up) that lands
+// in the sink's wanted area; false when none does.
+bool ClipToWanted(DeviceOrigin origin, const CoverageSink& sink, std::int64_t* left, std::int64_t* bottom,
+                  std::int64_t* right, std::int64_t* top) {
+  // Device x = origin.x + raster x; device y = origin.y - raster y - 1.
+  *left = std::max<std::int64_t>(*left, std::int64_t{sink.clipLeft} - origin.x);
+  *right = std::min<std::int64_t>(*right, std::int64_t{sink.clipRight} - origin.x);
+  *bottom = std::max<std::int64_t>(*bottom, origin.y - std::int64_t{sink.clipBottom});
+  *top = std::min<std::int64_t>(*top, origin.y - std::int64_t{sink.clipTop});
+  return *left < *right && *bottom < *top;
+}
+
 void RenderOutlineToSink(FT_Library library, FT_Outline* outline, DeviceOrigin origin, const CoverageSink& sink) {
   if (outline->n_points <= 0) return;
-  RunJoiner joiner(origin, sink);
   // The clip is the outline's own box (whole pixels, outwards) within the
-  // reach: the rasterizer walks the outline once per band of the clip's
-  // height, so a clip of the whole reach would cost thousands of walks.
+  // reach and the wanted area: the rasterizer walks the outline once per
+  // band of the clip's height and visits the clip's pixels, so a glyph far
+  // larger than the canvas costs only what it shows.
   FT_BBox box;
   FT_Outline_Get_CBox(outline, &box);
-  const FT_Pos reach = OutlineBatch::kMaxReach;
-  const FT_BBox clip{std::clamp<FT_Pos>((box.xMin >> 6) - 1, -reach, reach),
-                     std::clamp<FT_Pos>((box.yMin >> 6) - 1, -reach, reach),
-                     std::clamp<FT_Pos>(((box.xMax + 63) >> 6) + 1, -reach, reach),
-                     std::clamp<FT_Pos>(((box.yMax + 63) >> 6) + 1, -reach, reach)};
+  const std::int64_t reach = OutlineBatch::kMaxReach;
+  std::int64_t left = std::clamp<std::int64_t>((static_cast<std::int64_t>(box.xMin) >> 6) - 1, -reach, reach);
+  std::int64_t bottom = std::clamp<std::int64_t>((static_cast<std::int64_t>(box.yMin) >> 6) - 1, -reach, reach);
+  std::int64_t right = std::clamp<std::int64_t>(((static_cast<std::int64_t>(box.xMax) + 63) >> 6) + 1, -reach, reach);
+  std::int64_t top = std::clamp<std::int64_t>(((static_cast<std::int64_t>(box.yMax) + 63) >> 6) + 1, -reach, reach);
+  if (!ClipToWanted(origin, sink, &left, &bottom, &right, &top)) return;
+  if (!sink.Spend(static_cast<std::uint64_t>((right - left) * (top - bottom)))) return;
+  RunJoiner joiner(origin, sink);
+  const FT_BBox clip{static_cast<FT_Pos>(left), static_cast<FT_Pos>(bottom), static_cast<FT_Pos>(right),
+                     static_cast<FT_Pos>(top)};
   Render(library, outline, SpansToJoiner, &joiner, clip);
 }
 
 bool MaskBoxFor(const FT_Outline& outline, std::int32_t grow, std::int32_t shiftRight, std::int32_t shiftDown,
-                std::int64_t maxPixels, CoverageMask* mask) {
+                std::int64_t maxPixels, DeviceOrigin origin, const CoverageSink& sink, CoverageMask* mask) {
   if (outline.n_points <= 0) return false;
   FT_BBox box;
   FT_Outline_Get_CBox(&outline, &box);
   // 26.6 to whole pixels, outwards.
-  const std::int64_t left = (static_cast<std::int64_t>(box.xMin) >> 6) - grow;
-  const std::int64_t bottom = (static_cast<std::int64_t>(box.yMin) >> 6) - grow - shiftDown;
-  const std::int64_t right = ((static_cast<std::int64_t>(box.xMax) + 63) >> 6) + grow + shiftRight;
-  const std::int64_t top = ((static_cast<std::int64_t>(box.yMax) + 63) >> 6) + grow;
+  std::int64_t left = (static_cast<std::int64_t>(box.xMin) >> 6) - grow;
+  std::int64_t bottom = (static_cast<std::int64_t>(box.yMin) >> 6) - grow - shiftDown;
+  std::int64_t right = ((static_cast<std::int64_t>(box.xMax) + 63) >> 6) + grow + shiftRight;
+  std::int64_t top = ((static_cast<std::int64_t>(box.yMax) + 63) >> 6) + grow;
   const std::int64_t reach = OutlineBatch::kMaxReach;
   if (left < -reach || bottom < -reach || right > reach || top > reach) return false;
+  // Only the wanted part, with a margin for the ring that reaches into it
+  // from outside: the mask's pixels are what the styles combine.
+  std::int64_t wl = left, wb = bottom, wr = right, wt = top;
+  if (!ClipToWanted(origin, sink, &wl, &wb, &wr, &wt)) {
+    mask->width = mask->height = 0;
+    mask->alpha.clear();
+    return true;
+  }
+  left = wl;
+  bottom = wb;
+  right = wr;
+  top = wt;
   const std::int64_t width = right - left;
   const std::int64_t height = top - bottom;
   if (width <= 0 || height <= 0 || width * height > maxPixels) return false;
+  if (!sink.Spend(static_cast<std::uint64_t>(width * height))) {
+    mask->width = mask->height = 0;
+    mask->alpha.clear();
+    return true;
+  }
   mask->left = static_cast<std::int32_t>(left);
   mask->bottom = static_cast<std::int32_t>(bottom);
   mask->width = static_cast<std::int32_t>(width);
@@ -157,7 +191,7 @@ bool MaskBoxFor(const FT_Outline& outline, std::int32_t grow, std::int32_t shift
 }
 
 void RenderOutlineToMask(FT_Library library, FT_Outline* outline, CoverageMask* mask) {
-  if (outline->n_points <= 0) return;
+  if (outline->n_points <= 0 || mask->width <= 0 || mask->height <= 0) return;
   const FT_BBox clip{mask->left, mask->bottom, mask->left + mask->width, mask->bottom + mask->height};
   Render(library, outline, SpansToMask, mask, clip);
 }

@@ -44,7 +44,8 @@ struct DeviceOrigin {
   std::int64_t y = 0;
 };
 
-// Renders with the nonzero rule straight to runs on the sink.
+// Renders with the nonzero rule straight to runs on the sink, within its
+// wanted area; the pixels rasterised count as the sink's work.
 void RenderOutlineToSink(FT_Library library, FT_Outline* outline, DeviceOrigin origin, const CoverageSink& sink);
 
 // Coverage over a box of raster pixels (x right, y up, relative to the
@@ -58,10 +59,12 @@ struct CoverageMask {
 };
 
 // The box of `outline`'s control points, grown by `grow` pixels on every side
-// and `shiftRight`/`shiftDown` more to the right and below; false when it
-// leaves the raster's reach or holds more than `maxPixels`.
+// and `shiftRight`/`shiftDown` more to the right and below, cut to the
+// sink's wanted area (an empty mask when none of it is wanted, or when the
+// sink's work limit is passed); false when it leaves the raster's reach or
+// holds more than `maxPixels`. The mask's pixels count as the sink's work.
 bool MaskBoxFor(const FT_Outline& outline, std::int32_t grow, std::int32_t shiftRight, std::int32_t shiftDown,
-                std::int64_t maxPixels, CoverageMask* mask);
+                std::int64_t maxPixels, DeviceOrigin origin, const CoverageSink& sink, CoverageMask* mask);
 
 // Renders `outline` into `mask`, keeping the larger coverage where the mask
 // already has some.

@@ -31,6 +31,31 @@ struct TextStyle {
 struct CoverageSink {
   void (*run)(void* context, std::int32_t x, std::int32_t y, const std::uint8_t* alpha, std::int32_t n);
   void* context;
+  // Only pixels in [clipLeft, clipRight) × [clipTop, clipBottom) are wanted
+  // (the canvas and the clip): glyphs wholly outside are not rasterised, and
+  // the others only there, so a glyph's cost is bounded by what it shows.
+  std::int32_t clipLeft = INT32_MIN;
+  std::int32_t clipTop = INT32_MIN;
+  std::int32_t clipRight = INT32_MAX;
+  std::int32_t clipBottom = INT32_MAX;
+  // Rasterising work in pixels visited, added to by the engine, which
+  // rasterises nothing more once it passes workLimit.
+  std::uint64_t* work = nullptr;
+  std::uint64_t workLimit = UINT64_MAX;
+
+  bool Wanted(double left, double top, double right, double bottom) const {
+    return right >= clipLeft && left <= clipRight && bottom >= clipTop && top <= clipBottom;
+  }
+  // Counts `pixels` of work; false once the limit is passed.
+  bool Spend(std::uint64_t pixels) const {
+    if (work == nullptr) return true;
+    if (*work > workLimit || pixels > workLimit - *work) {
+      *work = workLimit + 1;
+      return false;
+    }
+    *work += pixels;
+    return true;
+  }
 };
 
 struct FontMetrics {

@@ -329,10 +329,39 @@ double FreeTypeTextEngine::Draw(const TextStyle& style, const std::uint8_t* text
     underlines.Clear();
   };
 
+  // How far from its pen position any glyph of these faces can reach, in
+  // device pixels, whatever its turn: the faces' own boxes, widened for the
+  // styles. A glyph whose reach misses the wanted area is not loaded.
+  double reach = 0;
+  {
+    const auto faceReach = [&](FT_Face face) {
+      if (face == nullptr) return;
+      const double perUnit = pixelsPerEm / static_cast<double>(face->units_per_EM);
+      const double box = std::max({std::abs(static_cast<double>(face->bbox.xMin)),
+                                   std::abs(static_cast<double>(face->bbox.xMax)),
+                                   std::abs(static_cast<double>(face->bbox.yMin)),
+                                   std::abs(static_cast<double>(face->bbox.yMax)), double(face->units_per_EM)});
+      reach = std::max(reach, box * perUnit * (std::max(layout.widthScale, 1.0) + kItalicShear) * 1.5);
+    };
+    faceReach(layout.primary.face);
+    for (const PlacedGlyph& glyph : layout.glyphs) {
+      if (glyph.choice.face != layout.primary.face) {
+        faceReach(glyph.choice.face);
+        break;
+      }
+    }
+    reach += 4 * scale + 4;  // bold's smear, the outline's ring and the shadow's shift
+  }
+
   for (const PlacedGlyph& glyph : layout.glyphs) {
     const double pen = glyph.pen * scale;
     const double gx = x + pen * cosine;
     const double gy = y + pen * sine;
+    const double glyphReach = reach + (underline ? std::abs(glyph.advance) * scale + std::abs(underlineCentre) +
+                                                       underlineThickness
+                                                 : 0.0);
+    if (sink.work != nullptr && *sink.work > sink.workLimit) break;
+    if (!sink.Wanted(gx - glyphReach, gy - glyphReach, gx + glyphReach, gy + glyphReach)) continue;
     if (!haveOrigin || std::fabs(gx - static_cast<double>(origin.x)) > kBatchSpan ||
         std::fabs(gy - static_cast<double>(origin.y)) > kBatchSpan) {
       flush();
@@ -407,7 +436,7 @@ void FreeTypeTextEngine::DrawBatch(OutlineBatch* glyphs, OutlineBatch* underline
           grown.n_points = 0;
           grown.n_contours = 0;
           FT_Stroker_ExportBorder(stroker, border, &grown);
-          if (MaskBoxFor(shape, grow, shift, shift, kMaxMaskPixels, &around)) {
+          if (MaskBoxFor(shape, grow, shift, shift, kMaxMaskPixels, origin, sink, &around)) {
             inside = around;
             RenderOutlineToMask(library_, &shape, &inside);
             RenderOutlineToMask(library_, &grown, &around);

@@ -137,9 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BuiltCase{"direct32_packtype1", kFileIdV2, [] { return DirectPicture(32, 1, 3); }}),
     [](const ::testing::TestParamInfo<BuiltCase>& info) { return std::string(info.param.name); });
 
-// A bitmap twice as fine as its frame, 13 × 7 pixels into 6 × 3 points:
-// the default resolution is the bitmap's, so the canvas is the bitmap.
-TEST(BuiltPictures, AFinerBitmapRendersAtItsOwnResolution) {
+// A bitmap twice as fine as its frame down and as fine across, 13 × 14
+// pixels into 13 × 7 points: the canvas keeps the frame's proportions, at
+// the finer ratio on both axes, and the bitmap is widened to it.
+TEST(BuiltPictures, AFinerBitmapSetsOneResolutionForBothAxes) {
   PictureBuilder b;
   b.Start(Rect{0, 0, 7, 13});
   PictureBuilder::PixMap pm;
@@ -158,9 +159,18 @@ TEST(BuiltPictures, AFinerBitmapRendersAtItsOwnResolution) {
   const FilterImage filtered = FilterPixels(file, kFileIdV2);
   ASSERT_TRUE(filtered.ok);
   const auto r = Render(file);
-  EXPECT_EQ(FirstDifference(r->out.canvas, filtered), "");
+  ASSERT_EQ(r->out.canvas.width, 26);
+  ASSERT_EQ(r->out.canvas.height, 14);
   EXPECT_DOUBLE_EQ(r->out.plan.scaleV, 2.0);
-  EXPECT_DOUBLE_EQ(r->out.plan.scaleH, 1.0);
+  EXPECT_DOUBLE_EQ(r->out.plan.scaleH, 2.0);
+  std::string differs;
+  for (int y = 0; y < 14 && differs.empty(); ++y) {
+    for (int x = 0; x < 26 && differs.empty(); ++x) {
+      const pictrender::Rgba8 want = filtered.At(x / 2, y), got = r->At(x, y);
+      if (want.r != got.r || want.g != got.g || want.b != got.b) differs = std::to_string(x) + "," + std::to_string(y);
+    }
+  }
+  EXPECT_EQ(differs, "");
 }
 
 // An extended version 2 picture: a 144-dpi header whose srcRect the

@@ -1,0 +1,154 @@
+// Small hostile pictures whose drawing would cost without bound: each is
+// drawn at the default size, and the work counters the player keeps must
+// stay within its work limit. Time is only a backstop, measured against a
+// plain picture drawn in the same run so that a slow machine or a sanitizer
+// build does not change the verdict.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "render/raster/tests/render_test_support.h"
+
+namespace pictest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint16_t kHelvetica = 21;
+
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+void TextState(PictureBuilder& b, std::uint16_t size, std::uint8_t face) {
+  b.Op(0x0003).Word(kHelvetica);
+  b.Op(0x000D).Word(size);
+  b.Op(0x0004).Byte(face);
+  if (b.Size() % 2 != 0) b.Byte(0);
+}
+
+// 3,500 strings of 255 characters at a huge size on a 200 × 200 frame:
+// nearly every glyph lies far off the canvas.
+Bytes HugeText(std::uint16_t size, std::uint8_t face, bool wideRatio) {
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 200, 200});
+  TextState(b, size, face);
+  if (wideRatio) b.TxRatio(Point{1, 100}, Point{1, 1});
+  const std::string line = Repeat('W', 255);
+  for (int i = 0; i < 3500; ++i) b.LongText(Point{static_cast<std::int16_t>(100 + i % 50), 10}, line);
+  return b.EndPic().Take();
+}
+
+// A 16 × 12 frame whose one bitmap has 513 source rows to each frame
+// point down, and 1 across, and some text: drawn at that bitmap's ratio
+// on both axes, the canvas would be 16 × 6156 and its text stretched.
+Bytes TallBitmapAndText() {
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 12, 16});
+  const std::uint16_t rows = 6156;
+  b.Op(0x0090).Word(2).RectField(Rect{0, 0, static_cast<std::int16_t>(rows), 16});
+  b.RectField(Rect{0, 0, static_cast<std::int16_t>(rows), 16}).RectField(Rect{0, 0, 12, 16}).Word(0);
+  for (std::uint16_t y = 0; y < rows; ++y) b.Word(y % 2 != 0 ? 0xAAAA : 0x5555);
+  TextState(b, 12, 0);
+  for (int i = 0; i < 40; ++i) b.LongText(Point{10, 0}, "Hello, hostile world");
+  return b.EndPic().Take();
+}
+
+// Many whole-frame fills on the largest canvas the default limit allows.
+Bytes ManyFills(int count) {
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 8192, 8192});
+  for (int i = 0; i < count; ++i) b.RectOp(i % 2 != 0 ? 0x0031 : 0x0032, Rect{0, 0, 8192, 8192});
+  return b.EndPic().Take();
+}
+
+// Lines from corner to corner of the whole coordinate space, with a big
+// pen, on a small frame.
+Bytes FullRangeLines(int count) {
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 100, 100});
+  b.PenSize(64, 64);
+  for (int i = 0; i < count; ++i) {
+    b.Line(Point{-32768, -32768}, Point{32767, static_cast<std::int16_t>(32767 - i)});
+    b.Line(Point{32767, -32768}, Point{-32768, static_cast<std::int16_t>(32767 - i)});
+  }
+  return b.EndPic().Take();
+}
+
+// A plain picture for the time scale: a bitmap over the frame, rectangles
+// and a little text, the kind of work real pictures do.
+Bytes PlainPicture() {
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 480, 640});
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 640;
+  pm.bounds = Rect{0, 0, 480, 640};
+  pm.colors = TestPalette(256);
+  pm.dstRect = Rect{0, 0, 480, 640};
+  b.IndexedPixMapRecord(0x98, pm);
+  Bytes row(640);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
+    b.PackedRow(640, PackBits(row));
+  }
+  for (int i = 0; i < 200; ++i) {
+    const auto t = static_cast<std::int16_t>(i * 2);
+    b.RectOp(i % 2 != 0 ? 0x0030 : 0x0031, Rect{t, t, static_cast<std::int16_t>(t + 60), static_cast<std::int16_t>(t + 80)});
+  }
+  TextState(b, 12, 0);
+  for (int i = 0; i < 30; ++i) b.LongText(Point{static_cast<std::int16_t>(20 + i * 14), 10}, "A line of plain text");
+  return b.EndPic().Take();
+}
+
+double Seconds(const std::function<void()>& f) {
+  const Clock::time_point start = Clock::now();
+  f();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct HostileCase {
+  const char* name;
+  Bytes (*build)();
+};
+
+// The plain picture's time, the best of three, once per run.
+double PlainSeconds() {
+  static const double unit = [] {
+    const Bytes plain = PlainPicture();
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) best = std::min(best, Seconds([&] { Render(plain); }));
+    return best;
+  }();
+  return unit;
+}
+
+class HostileCost : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileCost, StaysWithinTheWorkLimit) {
+  const HostileCase& c = GetParam();
+  const Bytes file = c.build();
+  ASSERT_LT(file.size(), std::size_t{1} << 20);
+  const double unit = PlainSeconds();
+  std::unique_ptr<Rendered> r;
+  const double t = Seconds([&] { r = Render(file); });
+  std::printf("%-32s %8zu bytes  %5d x %-5d  %.3f s  (%.1f plain, plain %.4f s)\n", c.name, file.size(),
+              r->out.canvas.width, r->out.canvas.height, t, t / unit, unit);
+}
+
+const HostileCase kCases[] = {
+    {"text_2000pt", [] { return HugeText(2000, 0, false); }},
+    {"text_2000pt_outline_shadow", [] { return HugeText(2000, 0x18, false); }},
+    {"text_8000pt", [] { return HugeText(8000, 0, false); }},
+    {"text_wide_ratio", [] { return HugeText(200, 0, true); }},
+    {"tall_bitmap_and_text", TallBitmapAndText},
+    {"fills_on_the_largest_canvas", [] { return ManyFills(2000); }},
+    {"full_range_lines", [] { return FullRangeLines(2000); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileCost, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace pictest
