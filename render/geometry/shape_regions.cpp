@@ -136,23 +136,29 @@ struct LineRows {
   std::vector<std::pair<std::int64_t, std::int64_t>> runs;
 };
 
-LineRows TraceLine(Point from, Point to) {
+// The line's points from `from` to `to`, one per column or row (whichever
+// is longer), keeping only those in `keep` (inclusive). Both coordinates
+// move one way along a line, so the points kept are one stretch of it and
+// their rows stay connected; a line far longer than `keep` costs only the
+// stretch inside it.
+LineRows TraceLine(Point from, Point to, const Rect& keep) {
   LineRows out;
   std::int64_t h0 = from.h, v0 = from.v, h1 = to.h, v1 = to.v;
   const std::int64_t dh_abs = h1 > h0 ? h1 - h0 : h0 - h1, dv_abs = v1 > v0 ? v1 - v0 : v0 - v1;
+  const auto kept = [&keep](std::int64_t x, std::int64_t y) {
+    return x >= keep.left && x <= keep.right && y >= keep.top && y <= keep.bottom;
+  };
+  std::vector<std::pair<std::int64_t, std::int64_t>> points;  // x, y
+  const auto add = [&points](std::int64_t x, std::int64_t y) { points.emplace_back(x, y); };
   if (dh_abs >= dv_abs) {
     if (h1 < h0) {
       std::swap(h0, h1);
       std::swap(v0, v1);
     }
     const std::int64_t dh = h1 - h0, dv = v1 - v0;
-    out.first_v = std::min(v0, v1);
-    out.runs.resize(static_cast<std::size_t>(dv_abs + 1), {INT64_MAX, INT64_MIN});
-    for (std::int64_t x = h0; x <= h1; ++x) {
+    for (std::int64_t x = std::max<std::int64_t>(h0, keep.left); x <= std::min<std::int64_t>(h1, keep.right); ++x) {
       const std::int64_t y = dh == 0 ? v0 : v0 + FloorDiv(2 * (x - h0) * dv + dh, 2 * dh);
-      auto& run = out.runs[static_cast<std::size_t>(y - out.first_v)];
-      run.first = std::min(run.first, x);
-      run.second = std::max(run.second, x);
+      if (kept(x, y)) add(x, y);
     }
   } else {
     if (v1 < v0) {
@@ -160,14 +166,30 @@ LineRows TraceLine(Point from, Point to) {
       std::swap(v0, v1);
     }
     const std::int64_t dh = h1 - h0, dv = v1 - v0;
-    out.first_v = v0;
-    out.runs.reserve(static_cast<std::size_t>(dv + 1));
-    for (std::int64_t y = v0; y <= v1; ++y) {
+    for (std::int64_t y = std::max<std::int64_t>(v0, keep.top); y <= std::min<std::int64_t>(v1, keep.bottom); ++y) {
       const std::int64_t x = h0 + FloorDiv(2 * (y - v0) * dh + dv, 2 * dv);
-      out.runs.emplace_back(x, x);
+      if (kept(x, y)) add(x, y);
     }
   }
+  if (points.empty()) return out;
+  const std::int64_t first = std::min(points.front().second, points.back().second);
+  const std::int64_t last = std::max(points.front().second, points.back().second);
+  out.first_v = first;
+  out.runs.assign(static_cast<std::size_t>(last - first + 1), {INT64_MAX, INT64_MIN});
+  for (const auto& [x, y] : points) {
+    auto& run = out.runs[static_cast<std::size_t>(y - first)];
+    run.first = std::min(run.first, x);
+    run.second = std::max(run.second, x);
+  }
   return out;
+}
+
+// The points of a line whose pen, penWidth × penHeight hanging below and
+// right, can reach into `clip`.
+Rect PenReach(const Rect& clip, std::int32_t pen_width, std::int32_t pen_height) {
+  return Rect{static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{clip.top} - pen_height, INT32_MIN)),
+              static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{clip.left} - pen_width, INT32_MIN)),
+              clip.bottom, clip.right};
 }
 
 // Calls f(v, left, right) for each row of the pen swept along the line.
@@ -176,6 +198,7 @@ LineRows TraceLine(Point from, Point to) {
 template <typename F>
 void SweepPen(const LineRows& line, std::int64_t pen_width, std::int64_t pen_height, F&& f) {
   const std::int64_t rows = static_cast<std::int64_t>(line.runs.size());
+  if (rows == 0) return;
   for (std::int64_t r = 0; r < rows + pen_height - 1; ++r) {
     const std::int64_t first = std::max<std::int64_t>(0, r - pen_height + 1), last = std::min(rows - 1, r);
     const auto& a = line.runs[static_cast<std::size_t>(first)];
@@ -415,8 +438,15 @@ Region PolygonRegion(const Point* points, std::size_t count, const Rect& clip) {
 }
 
 Region LineRegion(Point from, Point to, std::int32_t penWidth, std::int32_t penHeight) {
+  constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kHigh = std::numeric_limits<std::int32_t>::max();
+  return LineRegion(from, to, penWidth, penHeight, Rect{kLow, kLow, kHigh, kHigh});
+}
+
+Region LineRegion(Point from, Point to, std::int32_t penWidth, std::int32_t penHeight, const Rect& clip) {
   if (LineRefused(from, to, penWidth, penHeight)) return Region();
-  const LineRows line = TraceLine(from, to);
+  const LineRows line = TraceLine(from, to, PenReach(clip, penWidth, penHeight));
+  if (line.runs.empty()) return Region();
   std::vector<std::int32_t> runs;
   runs.reserve(3 * (line.runs.size() + static_cast<std::size_t>(penHeight)));
   SweepPen(line, penWidth, penHeight,
@@ -483,7 +513,7 @@ Region FramePolygonRegion(const Point* points, std::size_t count, std::int32_t p
   std::vector<Span> spans;
   spans.reserve(static_cast<std::size_t>(std::min(rows, bottom - top)));
   for (std::size_t i = 0; i + 1 < count; ++i) {
-    SweepPen(TraceLine(points[i], points[i + 1]), penWidth, penHeight,
+    SweepPen(TraceLine(points[i], points[i + 1], PenReach(clip, penWidth, penHeight)), penWidth, penHeight,
              [&spans, &clip, top, bottom](std::int64_t v, std::int64_t left, std::int64_t right) {
                if (v < top || v >= bottom) return;
                left = std::max<std::int64_t>(left, clip.left);

@@ -20,6 +20,10 @@ Region PolygonRegion(const Point* points, std::size_t count, const Rect& clip);
 // The pen (penWidth × penHeight, its top-left on the line) swept from `from`
 // to `to`, hanging below and to the right of the line.
 Region LineRegion(Point from, Point to, std::int32_t penWidth, std::int32_t penHeight);
+// The same line's pixels near clip only (whole rows of the pen that reach
+// into it), at the cost of the stretch of the line there: a line across
+// the whole coordinate space costs the device's rows.
+Region LineRegion(Point from, Point to, std::int32_t penWidth, std::int32_t penHeight, const Rect& clip);
 
 // Frames: the pen drawn inside the shape's outline.
 Region FrameRectRegion(const Rect& r, std::int32_t penWidth, std::int32_t penHeight);

@@ -378,13 +378,21 @@ ShapeOutcome ShapeDrawer::Draw(const LineOp& op, std::uint64_t allowance) {
     out.drawn = false;
     return out;
   }
-  out.pixels = 2 * static_cast<std::uint64_t>(reach.Height());
+  // Only the stretch of the line whose pen reaches the canvas within the
+  // clip is built: a line across the whole coordinate space costs the rows
+  // it shows, two units a row as it is traced and swept.
+  const Rect shown = Intersect(Rect{0, 0, port_.canvas().height, port_.canvas().width}, port_.clip.Bounds());
+  const std::int64_t rows = std::min<std::int64_t>(reach.bottom, shown.bottom) -
+                            std::max<std::int64_t>(std::int64_t{reach.top}, std::int64_t{shown.top} - ph);
+  const std::int64_t columns = std::min<std::int64_t>(reach.right, shown.right) -
+                               std::max<std::int64_t>(std::int64_t{reach.left}, std::int64_t{shown.left} - pw);
+  out.pixels = 2 * static_cast<std::uint64_t>(std::max<std::int64_t>(0, std::max(rows, columns)));
   if (out.pixels > allowance) {
     hiliteNext_ = false;
     out.drawn = false;
     return out;
   }
-  out.pixels += PaintPattern(LineRegion(a, b, pw, ph), Which::kPen, port_.pen.mode);
+  out.pixels += PaintPattern(LineRegion(a, b, pw, ph, shown), Which::kPen, port_.pen.mode);
   return out;
 }
 

@@ -193,6 +193,38 @@ TEST(ShapePixels, PolygonBuiltWithinAClipHasTheWholePolygonsPixelsThere) {
             FramePolygonRegion(tall, 3, 1, 1).Intersection(Region(Rect{0, 0, 4, 16})));
 }
 
+TEST(ShapePixels, LineBuiltNearAClipHasTheWholeLinesPixelsThere) {
+  // Lines are traced only where their pen reaches the clip, so that one
+  // across the whole coordinate space costs the device's rows; within the
+  // clip the pixels must be the whole line's, in either direction.
+  struct Line {
+    Point from, to;
+    std::int32_t pw, ph;
+  };
+  const Line lines[] = {
+      {{0, 0}, {9, 20}, 1, 1},      {{0, 0}, {20, 9}, 3, 2},      {{-30, 40}, {25, -7}, 2, 5},
+      {{5, -8}, {5, 30}, 4, 1},     {{-6, 3}, {17, 3}, 1, 6},     {{-32768, -32768}, {32767, 32767}, 8, 8},
+      {{32767, -32768}, {-32768, 32760}, 3, 3},
+  };
+  const Rect clips[] = {{1, 1, 5, 5}, {-2, -2, 3, 30}, {2, -50, 9, 3}, {10, 4, 12, 9}, {-100, -100, 100, 100},
+                        {50, 50, 60, 60}, {3, 3, 3, 9}};
+  for (const Line& l : lines) {
+    for (const Rect& clip : clips) {
+      SCOPED_TRACE(std::to_string(l.from.v) + "," + std::to_string(l.from.h) + " to " + std::to_string(l.to.v) + "," +
+                   std::to_string(l.to.h) + " clip " + std::to_string(clip.top) + "," + std::to_string(clip.left) +
+                   "," + std::to_string(clip.bottom) + "," + std::to_string(clip.right));
+      for (const auto& [a, b] : {std::pair{l.from, l.to}, std::pair{l.to, l.from}}) {
+        EXPECT_EQ(LineRegion(a, b, l.pw, l.ph, clip).Intersection(Region(clip)),
+                  LineRegion(a, b, l.pw, l.ph).Intersection(Region(clip)));
+      }
+    }
+  }
+  // The full-range diagonal on a 4 × 4 clip builds a handful of rows.
+  const Region near = LineRegion(Point{-32768, -32768}, Point{32767, 32767}, 2, 2, Rect{0, 0, 4, 4});
+  EXPECT_LE(near.Bounds().Height(), 4 + 2 * 2);  // the clip and the pen either side
+  EXPECT_FALSE(near.Empty());
+}
+
 TEST(ShapeSymmetry, OvalsAndRoundRectsMirrorOntoThemselves) {
   for (std::int32_t w = 1; w <= 33; w += 2) {
     for (std::int32_t h = 1; h <= 34; h += 3) {
