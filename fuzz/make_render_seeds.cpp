@@ -62,6 +62,25 @@ void QuickTimeRaw(PictureBuilder& b) {
   b.Op(0x8200).Long(static_cast<std::uint32_t>(rec.Size())).Raw(rec.bytes());
 }
 
+// A CompressedQuickTime record at identity scale, translated by (dh, dv):
+// its description claims width × height whatever the data holds.
+void QuickTimeClaim(PictureBuilder& b, const char (&codec)[5], int width, int height, int depth, const Bytes& data,
+                    std::int16_t dh = 0, std::int16_t dv = 0) {
+  PictureBuilder rec;
+  rec.Word(0);
+  const std::int32_t matrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, dh * 0x10000, dv * 0x10000, 0x40000000};
+  for (const std::int32_t m : matrix) rec.Long(static_cast<std::uint32_t>(m));
+  rec.Long(0).RectField(Rect{0, 0, 0, 0}).Word(0).RectField(Rect{0, 0, 0, 0}).Long(0).Long(0);
+  rec.Long(86).Raw({static_cast<std::uint8_t>(codec[0]), static_cast<std::uint8_t>(codec[1]),
+                    static_cast<std::uint8_t>(codec[2]), static_cast<std::uint8_t>(codec[3])});
+  rec.Zeros(6).Word(0).Word(0).Word(0).Long(0).Long(0).Long(0);
+  rec.Word(static_cast<std::uint16_t>(width)).Word(static_cast<std::uint16_t>(height)).Long(0x00480000).Long(0x00480000);
+  rec.Long(static_cast<std::uint32_t>(data.size())).Word(1).Zeros(32).Word(static_cast<std::uint16_t>(depth)).Word(0xFFFF);
+  rec.Raw(data);
+  b.Op(0x8200).Long(static_cast<std::uint32_t>(rec.Size())).Raw(rec.bytes());
+  if (rec.Size() % 2 != 0) b.Byte(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +192,22 @@ int main(int argc, char** argv) {
     b.Op(0x0001).RegionRecord(Rect{0, 0, 0, 0}).LongText({8, 2}, "Rot").ShortComment(153);
     b.Op(0x0001).RegionRecord(Rect{0, 0, 12, 16}).BitMapRecord(0x90, 2, Rect{0, 0, 1, 16}).Raw({0xFF, 0xFF});
     b.ShortComment(151).TextBegin(90, false).Op(0x0005).Word(36).LongText({6, 6}, "x").ShortComment(151);
+  });
+  // Descriptions claiming huge images over a few bytes: Animation frames of
+  // one line (the larger ones past the work limit), one placed off the
+  // canvas, Apple Video, Cinepak, raw and PNG claims the data cannot hold,
+  // then a fallback bitmap.
+  add("quicktime_huge_claims", [](PictureBuilder& b) {
+    const Bytes oneLine = {0, 0, 0, 21, 0, 8, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0x01, 1, 2, 3, 4, 0xFF};
+    for (int i = 0; i < 4; ++i) QuickTimeClaim(b, "rle ", 256, 256, 8, oneLine);
+    QuickTimeClaim(b, "rle ", 8192, 8192, 8, oneLine, 100, 100);
+    QuickTimeClaim(b, "rpza", 16384, 16384, 16, {0xE1, 0, 0, 8, 0x9F, 0x9F, 0x9F, 0x9F});
+    QuickTimeClaim(b, "cvid", 4096, 4096, 24, {0, 0, 0, 10, 0x10, 0, 0x10, 0, 0, 0});
+    QuickTimeClaim(b, "raw ", 8192, 8192, 32, Bytes(64, 0x80));
+    QuickTimeClaim(b, "png ", 8192, 8192, 32, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+    for (int i = 0; i < 4; ++i) QuickTimeClaim(b, "rle ", 1024, 1024, 8, oneLine);
+    b.BitMapRecord(0x90, 2, Rect{0, 0, 2, 16});
+    b.Raw({0xF0, 0x0F, 0x0F, 0xF0});
   });
   for (const auto& [name, bytes] : seeds) {
     const std::string path = std::string(argv[1]) + "/" + name + ".pict";

@@ -12,7 +12,10 @@
 namespace {
 
 // RENDER_FUZZ_MAX_PIXELS lowers the canvas for long campaigns: the cost of
-// an input is mostly its pixels, and the drawing paths are the same at any size.
+// an input is mostly its pixels, and the drawing paths are the same at any
+// size. QuickTime decodes keep their own limit (the default, 2^26 pixels),
+// apart from the canvas, so real decode sizes are exercised; the work limit
+// (8 × the canvas + 256 × the input's bytes + 2^20) bounds their total.
 std::uint64_t maxPixels = std::uint64_t{1} << 18;
 
 }  // namespace

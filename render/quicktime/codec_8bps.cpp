@@ -18,7 +18,10 @@ DecodeStatus DecodePlanarRgb(const CodecInput& in, DecodedImage* out) {
   if (d.width <= 0 || d.height <= 0) return DecodeStatus::kCorrupt;
   const auto w = static_cast<std::size_t>(d.width);
   const auto h = static_cast<std::size_t>(d.height);
-  if (in.size / 2 / planes < h) return DecodeStatus::kCorrupt;  // the length table must fit
+  // Each row of each plane has its 16-bit length and at least two bytes of
+  // PackBits per 128 pixels (a run of 128 is a count and a value).
+  const std::size_t leastRow = 2 + (w + 127) / 128 * 2;
+  if (in.size / leastRow / planes < h) return DecodeStatus::kCorrupt;
   if (DecodeStatus s = AllocateImage(d.width, d.height, in.limits, out); s != DecodeStatus::kOk) return s;
   const std::uint8_t* lengths = in.data;
   const std::uint8_t* p = in.data + planes * h * 2;

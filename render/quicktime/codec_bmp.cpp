@@ -95,7 +95,8 @@ DecodeStatus DecodeBmp(const CodecInput& in, DecodedImage* out) {
     }
     palette.count = static_cast<int>(n);
   }
-  if (width <= 0 || height <= 0) return DecodeStatus::kCorrupt;
+  if (DecodeStatus s = CheckHeaderSize(width, height, in); s != DecodeStatus::kOk) return s;
+  // Uncompressed rows: the data holds every one of them, checked first.
   const std::size_t rowBytes = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
   if (pixelOffset > in.size || (in.size - pixelOffset) / rowBytes < static_cast<std::uint64_t>(height))
     return DecodeStatus::kCorrupt;

@@ -135,6 +135,12 @@ DecodeStatus DecodeCinepak(const CodecInput& in, DecodedImage* out) {
   std::uint16_t width = 0, height = 0, strips = 0;
   if (!r.U8(&flags) || !r.U24(&frameSize) || !r.U16(&width) || !r.U16(&height) || !r.U16(&strips))
     return DecodeStatus::kCorrupt;
+  if (d.width <= 0 || d.height <= 0) return DecodeStatus::kCorrupt;
+  // A still frame's strips cover the image and give every 4×4 block a code;
+  // the cheapest is one bit (a block left as it was), so the data holds at
+  // least a byte per 8 blocks, 128 pixels.
+  if (!DataCanHold(r.Remaining(), (std::int64_t{d.width} + 3) / 4, (std::int64_t{d.height} + 3) / 4, 8))
+    return DecodeStatus::kCorrupt;
   if (DecodeStatus s = AllocateImage(d.width, d.height, in.limits, out); s != DecodeStatus::kOk) return s;
   Codebook v1{}, v4{};
   std::int64_t y0 = 0;

@@ -29,7 +29,7 @@ int Read(GifFileType* gif, GifByteType* buf, int n) {
   return static_cast<int>(k);
 }
 
-DecodeStatus ReadFirstImage(GifFileType* gif, const DecodeLimits& limits, DecodedImage* out) {
+DecodeStatus ReadFirstImage(GifFileType* gif, const CodecInput& in, DecodedImage* out) {
   int transparent = -1;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -59,8 +59,12 @@ DecodeStatus ReadFirstImage(GifFileType* gif, const DecodeLimits& limits, Decode
       screenW = std::int64_t{desc.Left} + desc.Width;
       screenH = std::int64_t{desc.Top} + desc.Height;
     }
-    if (std::uint64_t(desc.Width) * std::uint64_t(desc.Height) > limits.maxPixels) return DecodeStatus::kTooLarge;
-    if (DecodeStatus s = AllocateImage(screenW, screenH, limits, out); s != DecodeStatus::kOk) return s;
+    if (DecodeStatus s = CheckHeaderSize(screenW, screenH, in); s != DecodeStatus::kOk) return s;
+    // The screen is the image. Its frame is coded whole: a b-bit LZW code
+    // stands for at most 2^b pixels and b is at most 12, so the data holds
+    // at least a byte per 2730 of the frame's pixels.
+    if (!DataCanHold(in.size, desc.Width, desc.Height, 2730)) return DecodeStatus::kCorrupt;
+    if (DecodeStatus s = AllocateImage(screenW, screenH, in.limits, out); s != DecodeStatus::kOk) return s;
     std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
     // Interlaced images come in four passes: every 8th row from 0, from 4,
     // every 4th from 2, every 2nd from 1.
@@ -93,7 +97,7 @@ DecodeStatus DecodeGif(const CodecInput& in, DecodedImage* out) {
   int error = 0;
   GifFileType* gif = DGifOpen(&m, Read, &error);
   if (gif == nullptr) return DecodeStatus::kCorrupt;
-  const DecodeStatus status = ReadFirstImage(gif, in.limits, out);
+  const DecodeStatus status = ReadFirstImage(gif, in, out);
   DGifCloseFile(gif, &error);
   return status;
 }

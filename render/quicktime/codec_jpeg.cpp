@@ -1,6 +1,7 @@
 // 'jpeg' (Photo JPEG): a JPEG stream, through libjpeg. Errors come back by
 // longjmp to the one frame that holds only the decompressor, so no C++
 // object is skipped.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -26,14 +27,32 @@ struct ErrorManager {
 }
 
 // The library pads data that ends early and goes on with a warning; an
-// image cut short is corrupt here. Other warnings are not the caller's.
+// image cut short is corrupt here, so the decode stops there rather than
+// drawing the padding. Other warnings are not the caller's.
 void OnMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    err->truncated = true;
+    std::longjmp(err->jump, 1);
+  }
 }
 
-// Called with the header read; sizes the image. Does not throw.
-DecodeStatus Prepare(const jpeg_decompress_struct& cinfo, const DecodeLimits& limits, DecodedImage* out) {
-  return AllocateImage(cinfo.output_width, cinfo.output_height, limits, out);
+// Called with the header read; checks and sizes the image. Does not throw.
+DecodeStatus Prepare(const jpeg_decompress_struct& cinfo, const CodecInput& in, DecodedImage* out) {
+  if (DecodeStatus s = CheckHeaderSize(cinfo.output_width, cinfo.output_height, in); s != DecodeStatus::kOk) return s;
+  if (!cinfo.arith_code) {
+    // Huffman coding gives every 8×8 block of a component at least a one-bit
+    // code (the DC difference, in the first scan that covers it), so the
+    // data holds at least a bit per block of its smallest component.
+    // Arithmetic coding has no such floor; the limits bound it.
+    std::uint64_t blocks = UINT64_MAX;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      const jpeg_component_info& comp = cinfo.comp_info[c];
+      blocks = std::min<std::uint64_t>(blocks, std::uint64_t{comp.width_in_blocks} * comp.height_in_blocks);
+    }
+    if (cinfo.num_components > 0 && blocks > std::uint64_t{in.size} * 8) return DecodeStatus::kCorrupt;
+  }
+  return AllocateImage(cinfo.output_width, cinfo.output_height, in.limits, out);
 }
 
 void StoreRow(const jpeg_decompress_struct& cinfo, const JSAMPLE* row, std::size_t y, bool adobeCmyk,
@@ -71,7 +90,7 @@ DecodeStatus Run(const CodecInput& in, DecodedImage* out, jpeg_decompress_struct
     cinfo->out_color_space = JCS_RGB;
   }
   jpeg_calc_output_dimensions(cinfo);
-  if (DecodeStatus s = Prepare(*cinfo, in.limits, out); s != DecodeStatus::kOk) return s;
+  if (DecodeStatus s = Prepare(*cinfo, in, out); s != DecodeStatus::kOk) return s;
   jpeg_start_decompress(cinfo);
   const std::size_t rowSize = std::size_t{cinfo->output_width} * static_cast<std::size_t>(cinfo->output_components);
   *rowBuffer = static_cast<JSAMPLE*>(std::malloc(rowSize));

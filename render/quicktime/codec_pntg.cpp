@@ -22,6 +22,9 @@ bool Unpack(const std::uint8_t* data, std::size_t size, std::uint8_t* bits) {
 }  // namespace
 
 DecodeStatus DecodeMacPaint(const CodecInput& in, DecodedImage* out) {
+  // Its size is fixed; 512 + 720 × 2 bytes at the least (a row of zeros
+  // is two runs), which the unpacking checks as it goes.
+  if (DecodeStatus s = CheckHeaderSize(kWidth, kHeight, in); s != DecodeStatus::kOk) return s;
   std::vector<std::uint8_t> bits(kHeight * kRowBytes);
   if (in.size < kHeader || !Unpack(in.data + kHeader, in.size - kHeader, bits.data())) return DecodeStatus::kCorrupt;
   if (DecodeStatus s = AllocateImage(kWidth, kHeight, in.limits, out); s != DecodeStatus::kOk) return s;

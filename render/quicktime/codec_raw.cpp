@@ -31,7 +31,7 @@ DecodeStatus DecodeRaw(const CodecInput& in, DecodedImage* out) {
   const auto h = static_cast<std::size_t>(d.height);
   const std::size_t minimum = (w * static_cast<std::size_t>(bits) + 7) / 8;
   const std::size_t rowBytes = RowBytes(minimum, h, in.size);
-  if (in.size / rowBytes < h) return DecodeStatus::kCorrupt;
+  if (in.size / rowBytes < h) return DecodeStatus::kCorrupt;  // uncompressed: exactly the rows, checked first
   if (DecodeStatus s = AllocateImage(d.width, d.height, in.limits, out); s != DecodeStatus::kOk) return s;
 
   if (bits <= 8) {

@@ -154,9 +154,9 @@ DecodeStatus DecodeAnimation(const CodecInput& in, DecodedImage* out) {
   ByteReader r(in.data, in.size);
   std::uint32_t chunkSize = 0;
   if (!r.U32(&chunkSize)) return DecodeStatus::kCorrupt;
-  if (DecodeStatus s = AllocateImage(d.width, d.height, in.limits, out); s != DecodeStatus::kOk) return s;
-  // A chunk of fewer than 8 bytes changes nothing.
-  if ((chunkSize & 0x3FFFFFFFu) < 8) return DecodeStatus::kOk;
+  if (d.width <= 0 || d.height <= 0) return DecodeStatus::kCorrupt;
+  // A chunk of fewer than 8 bytes changes nothing: no pixel of its own.
+  if ((chunkSize & 0x3FFFFFFFu) < 8) return DecodeStatus::kEmpty;
   std::uint16_t header = 0;
   if (!r.U16(&header)) return DecodeStatus::kCorrupt;
   std::int64_t start = 0, lines = d.height;
@@ -167,6 +167,11 @@ DecodeStatus DecodeAnimation(const CodecInput& in, DecodedImage* out) {
     lines = count;
   }
   if (start + lines > d.height) return DecodeStatus::kCorrupt;
+  // Every line the frame names takes at least its skip and its end (two
+  // bytes); the lines it does not name, and a line's pixels after its end,
+  // cost nothing, so beyond this only the limits bound the image.
+  if (static_cast<std::uint64_t>(lines) > r.Remaining() / 2) return DecodeStatus::kCorrupt;
+  if (DecodeStatus s = AllocateImage(d.width, d.height, in.limits, out); s != DecodeStatus::kOk) return s;
   const Palette palette = depth <= 8 ? DescriptionPalette(d, depth) : Palette{};
   std::vector<std::uint8_t> written;
   if (depth == 32) written.assign(out->rgba.size() / 4, 0);

@@ -70,9 +70,15 @@ DecodeStatus DecodeAppleVideo(const CodecInput& in, DecodedImage* out) {
     shorter.Skip(4);
     return shorter;
   }();
-  if (DecodeStatus s = AllocateImage(d.width, d.height, in.limits, out); s != DecodeStatus::kOk) return s;
+  if (d.width <= 0 || d.height <= 0) return DecodeStatus::kCorrupt;
   const std::int64_t across = (std::int64_t{d.width} + 3) / 4;
-  Blocks b{out, across, across * ((std::int64_t{d.height} + 3) / 4)};
+  const std::int64_t down = (std::int64_t{d.height} + 3) / 4;
+  // The cheapest opcode, a skip or a fill, covers 32 blocks in one byte
+  // (a fill's colour takes two more): the opcodes after the header are at
+  // least one byte per 32 blocks, 512 pixels.
+  if (!DataCanHold(r.Remaining(), across, down, 32)) return DecodeStatus::kCorrupt;
+  if (DecodeStatus s = AllocateImage(d.width, d.height, in.limits, out); s != DecodeStatus::kOk) return s;
+  Blocks b{out, across, across * down};
   while (!b.Done()) {
     std::uint8_t op = 0;
     if (!r.U8(&op)) return DecodeStatus::kCorrupt;

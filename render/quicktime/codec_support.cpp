@@ -4,13 +4,31 @@
 
 namespace pictrender::qt {
 
-DecodeStatus AllocateImage(std::int64_t width, std::int64_t height, const DecodeLimits& limits, DecodedImage* out,
-                           std::uint8_t fill) {
+DecodeStatus CheckSize(std::int64_t width, std::int64_t height, const DecodeLimits& limits) {
   if (width <= 0 || height <= 0) return DecodeStatus::kCorrupt;
   // Both fit 32 bits here, so the product cannot overflow 64.
   if (width > INT32_MAX || height > INT32_MAX) return DecodeStatus::kTooLarge;
   const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   if (pixels > limits.maxPixels || pixels > SIZE_MAX / 4) return DecodeStatus::kTooLarge;
+  if (pixels > limits.workUnits) return DecodeStatus::kOverWorkLimit;
+  return DecodeStatus::kOk;
+}
+
+DecodeStatus CheckHeaderSize(std::int64_t width, std::int64_t height, const CodecInput& in) {
+  if (width > in.description.width || height > in.description.height) return DecodeStatus::kCorrupt;
+  return CheckSize(width, height, in.limits);
+}
+
+bool DataCanHold(std::size_t size, std::int64_t width, std::int64_t height, std::uint64_t pixelsPerByte) {
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return true;  // CheckSize's to refuse
+  const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  return (pixels - 1) / pixelsPerByte < size;
+}
+
+DecodeStatus AllocateImage(std::int64_t width, std::int64_t height, const DecodeLimits& limits, DecodedImage* out,
+                           std::uint8_t fill) {
+  if (DecodeStatus s = CheckSize(width, height, limits); s != DecodeStatus::kOk) return s;
+  const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   try {
     out->rgba.assign(static_cast<std::size_t>(pixels) * 4, fill);
   } catch (const std::bad_alloc&) {

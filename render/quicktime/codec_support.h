@@ -93,8 +93,20 @@ struct CodecInput {
 
 using CodecEntry = DecodeStatus (*)(const CodecInput& in, DecodedImage* out);
 
-// Sizes *out to width × height pixels, every byte `fill`. kTooLarge past the
-// limit or when memory runs out; kCorrupt for a non-positive size.
+// Whether an image of width × height may be decoded: kCorrupt for a
+// non-positive size, kTooLarge past the pixel limit, kOverWorkLimit past
+// the work left, kOk otherwise. Allocates nothing.
+DecodeStatus CheckSize(std::int64_t width, std::int64_t height, const DecodeLimits& limits);
+// The same for a size the data's own header gives (the image-file formats,
+// Targa, BMP, MacPaint): also kCorrupt when it is wider or taller than
+// the description, whose size the image is placed by before it is decoded.
+DecodeStatus CheckHeaderSize(std::int64_t width, std::int64_t height, const CodecInput& in);
+// False when `size` bytes cannot hold width × height pixels at the
+// format's best of `pixelsPerByte` pixels per byte.
+bool DataCanHold(std::size_t size, std::int64_t width, std::int64_t height, std::uint64_t pixelsPerByte);
+
+// Sizes *out to width × height pixels, every byte `fill` (CheckSize first).
+// kTooLarge also when memory runs out.
 DecodeStatus AllocateImage(std::int64_t width, std::int64_t height, const DecodeLimits& limits, DecodedImage* out,
                            std::uint8_t fill = 0);
 

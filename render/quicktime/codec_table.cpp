@@ -46,11 +46,21 @@ constexpr CodecRow kCodecs[] = {
     {FourCC('t', 'g', 'a', ' '), qt::DecodeTarga},
 };
 
+// Every pixel transparent: a frame that skips every block or line, a
+// Cinepak frame without strips. Stops at the first pixel with alpha.
+bool NoPixelSet(const DecodedImage& image) {
+  for (std::size_t i = 3; i < image.rgba.size(); i += 4) {
+    if (image.rgba[i] != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 DecodeStatus DecodeImage(const ImageDescription& description, const std::uint8_t* data, std::size_t size,
-                         const DecodeLimits& limits, DecodedImage* out) {
+                         const DecodeLimits& limits, DecodedImage* out, std::uint64_t* decodedPixels) {
   *out = DecodedImage{};
+  if (decodedPixels != nullptr) *decodedPixels = 0;
   if (data == nullptr) size = 0;
   static const std::uint8_t kNothing = 0;
   const qt::CodecInput in{description, data != nullptr ? data : &kNothing, size, limits};
@@ -63,6 +73,12 @@ DecodeStatus DecodeImage(const ImageDescription& description, const std::uint8_t
     } catch (const std::bad_alloc&) {
       status = DecodeStatus::kTooLarge;
     }
+    if (decodedPixels != nullptr) *decodedPixels = out->rgba.size() / 4;
+    if (status == DecodeStatus::kOk &&
+        (out->width > description.width || out->height > description.height)) {
+      status = DecodeStatus::kCorrupt;  // each codec refuses this before decoding; kept as the rule's last guard
+    }
+    if (status == DecodeStatus::kOk && NoPixelSet(*out)) status = DecodeStatus::kEmpty;
     if (status != DecodeStatus::kOk) *out = DecodedImage{};
     return status;
   }

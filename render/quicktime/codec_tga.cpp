@@ -103,6 +103,7 @@ DecodeStatus DecodeTarga(const CodecInput& in, DecodedImage* out) {
   // pixelBytes for each pixel, or a packet of 128 for 1 + pixelBytes.
   const std::uint64_t most = rle ? std::uint64_t{r.Remaining()} / (1 + pixelBytes) * 128 + 128 : r.Remaining() / pixelBytes;
   if (total > most) return DecodeStatus::kCorrupt;
+  if (DecodeStatus s = CheckHeaderSize(width, height, in); s != DecodeStatus::kOk) return s;
   if (DecodeStatus s = AllocateImage(width, height, in.limits, out); s != DecodeStatus::kOk) return s;
   const Format f{type, bits, static_cast<int>(descriptor & 0x0Fu), &map};
   const bool rightToLeft = (descriptor & 0x10u) != 0;

@@ -6,7 +6,6 @@
 #include <dlfcn.h>
 
 #include <cstring>
-#include <vector>
 
 #include <tiffio.h>
 
@@ -116,16 +115,24 @@ DecodeStatus DecodeTiff(const CodecInput& in, DecodedImage* out) {
   char message[1024] = {};
   if (t->getField(tif, TIFFTAG_IMAGEWIDTH, &width) && t->getField(tif, TIFFTAG_IMAGELENGTH, &height) &&
       t->rgbaImageOk(tif, message)) {
-    status = AllocateImage(width, height, in.limits, out);
+    // Its compressions (a fax row in one bit) give the data no useful
+    // least size: the header's size against the description and the
+    // limits is the check, before the one allocation.
+    status = CheckHeaderSize(width, height, in);
+    if (status == DecodeStatus::kOk) status = AllocateImage(width, height, in.limits, out);
     if (status == DecodeStatus::kOk) {
-      // The RGBA interface gives packed words, read back through its macros.
-      std::vector<std::uint32_t> raster(std::size_t{width} * height);
-      if (!t->readRgbaImage(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1)) {
+      // The RGBA interface writes packed words into the image's own bytes
+      // (operator new aligns them for any word), turned into RGBA in place through
+      // its macros.
+      static_assert(sizeof(std::uint32_t) == 4);
+      auto* words = reinterpret_cast<std::uint32_t*>(out->rgba.data());
+      if (!t->readRgbaImage(tif, width, height, words, ORIENTATION_TOPLEFT, 1)) {
         status = DecodeStatus::kCorrupt;
       } else {
-        for (std::size_t i = 0; i < raster.size(); ++i) {
-          const std::uint32_t v = raster[i];
-          std::uint8_t* p = out->rgba.data() + i * 4;
+        for (std::size_t i = 0; i < out->rgba.size(); i += 4) {
+          std::uint8_t* p = out->rgba.data() + i;
+          std::uint32_t v = 0;
+          std::memcpy(&v, p, 4);
           p[0] = static_cast<std::uint8_t>(TIFFGetR(v));
           p[1] = static_cast<std::uint8_t>(TIFFGetG(v));
           p[2] = static_cast<std::uint8_t>(TIFFGetB(v));

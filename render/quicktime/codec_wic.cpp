@@ -65,6 +65,7 @@ DecodeStatus DecodeWith(const GUID& container, const CodecInput& in, DecodedImag
   if (FAILED(decoder->GetFrame(0, frame.out()))) return DecodeStatus::kCorrupt;
   UINT width = 0, height = 0;
   if (FAILED(frame->GetSize(&width, &height))) return DecodeStatus::kCorrupt;
+  if (DecodeStatus s = CheckHeaderSize(width, height, in); s != DecodeStatus::kOk) return s;
   if (DecodeStatus s = AllocateImage(width, height, in.limits, out); s != DecodeStatus::kOk) return s;
   if (std::uint64_t{width} * 4 > 0xFFFFFFFFu || out->rgba.size() > 0xFFFFFFFFu) return DecodeStatus::kTooLarge;
   ComPtr<IWICFormatConverter> converter;

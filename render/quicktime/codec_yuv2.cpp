@@ -26,7 +26,7 @@ DecodeStatus DecodeComponentVideo(const CodecInput& in, DecodedImage* out) {
   const auto w = static_cast<std::size_t>(d.width);
   const auto h = static_cast<std::size_t>(d.height);
   const std::size_t rowBytes = (w + 1) / 2 * 4;
-  if (in.size / rowBytes < h) return DecodeStatus::kCorrupt;
+  if (in.size / rowBytes < h) return DecodeStatus::kCorrupt;  // uncompressed: exactly the rows, checked first
   if (DecodeStatus s = AllocateImage(d.width, d.height, in.limits, out); s != DecodeStatus::kOk) return s;
   for (std::size_t y = 0; y < h; ++y) {
     const std::uint8_t* row = in.data + y * rowBytes;

@@ -63,16 +63,27 @@ struct DecodedImage {
   std::vector<std::uint8_t> rgba;
 };
 
-enum class DecodeStatus : std::uint8_t { kOk, kUnsupportedCodec, kCorrupt, kTooLarge };
+// kOverWorkLimit: the image would take more pixels than the work left;
+// kEmpty: the data sets no pixel (every one transparent), so the image
+// shows nothing of its own.
+enum class DecodeStatus : std::uint8_t { kOk, kUnsupportedCodec, kCorrupt, kTooLarge, kOverWorkLimit, kEmpty };
 
 struct DecodeLimits {
   std::uint64_t maxPixels = kDefaultMaxPixels;
+  // The caller's work units left: every decoded pixel costs one, and an
+  // image of more pixels than this is refused before it is allocated.
+  std::uint64_t workUnits = UINT64_MAX;
 };
 
 // Decodes `size` bytes of image data as the description says. On any
-// status but kOk, *out is left empty. Never reads past data + size.
+// status but kOk, *out is left empty. Never reads past data + size. The
+// image is never larger than the description says (a header that says
+// more is corrupt), and is checked against the data's least possible size
+// and the limits before anything its size is allocated. *decodedPixels,
+// when given, gets the pixels the image was allocated, also when the
+// decode failed after that: the work the caller charges.
 DecodeStatus DecodeImage(const ImageDescription& description, const std::uint8_t* data, std::size_t size,
-                         const DecodeLimits& limits, DecodedImage* out);
+                         const DecodeLimits& limits, DecodedImage* out, std::uint64_t* decodedPixels = nullptr);
 
 // "jpeg" and the like, for messages; non-printable bytes as '?'.
 std::string CodecText(std::uint32_t codec);

@@ -53,6 +53,7 @@ class Player {
     // small records each ask for the whole canvas.
     const std::uint64_t canvasPixels = static_cast<std::uint64_t>(out->canvas.width) * out->canvas.height;
     budget_ = 8 * canvasPixels + 256 * static_cast<std::uint64_t>(picture.size) + (1u << 20);
+    out_->workLimit = budget_;
   }
 
   void Run() {
@@ -95,11 +96,14 @@ class Player {
 
   bool Spend(std::uint64_t pixels) {
     spent_ += pixels;
-    if (spent_ > budget_ && !overBudget_) {
-      overBudget_ = true;
-      out_->warnings.push_back(Join({"drawing stopped at the work limit of ", std::to_string(budget_), " pixels"}));
-    }
+    out_->workSpent = spent_;
+    if (spent_ > budget_) StopAtWorkLimit();
     return !overBudget_;
+  }
+  void StopAtWorkLimit() {
+    if (overBudget_) return;
+    overBudget_ = true;
+    out_->warnings.push_back(Join({"drawing stopped at the work limit of ", std::to_string(budget_), " pixels"}));
   }
 
   void Play(const Operation&, const StateChange& c) {
@@ -141,9 +145,19 @@ class Player {
     uncompressedMatrix_.reset();
     ++K(kQuickTime).found;
     if (overBudget_) return;
-    const QuickTimeOutcome r =
-        DrawQuickTime(port_, q, options_.maxPixels != 0 ? options_.maxPixels : kDefaultMaxPixels);
-    Spend(r.pixels + clipWork_);
+    // Decoded pixels are work as painted ones are, from the same budget:
+    // many huge images stop at the work limit, whatever each one's size.
+    QuickTimeLimits limits;
+    limits.maxPixels = options_.maxDecodePixels != 0 ? options_.maxDecodePixels : kDefaultMaxPixels;
+    limits.workUnits = budget_ > spent_ ? budget_ - spent_ : 0;
+    const QuickTimeOutcome r = DrawQuickTime(port_, q, limits);
+    out_->decodedPixels += r.decodedPixels;
+    Spend(r.decodedPixels + r.pixels + clipWork_);
+    if (r.status == QuickTimeOutcome::kOverWorkLimit) {
+      StopAtWorkLimit();
+      qtProblems_.emplace_back(Join({"(codec '", r.codec, "', over the work limit)"}), false);
+      return;
+    }
     if (r.status == QuickTimeOutcome::kImageFollows) {
       ++K(kQuickTime).drawn;  // by the bitmap that follows
       uncompressedMatrix_.emplace();
@@ -158,6 +172,7 @@ class Player {
     const char* tail = r.status == QuickTimeOutcome::kUnsupportedCodec ? "')"
                        : r.status == QuickTimeOutcome::kCorrupt        ? "', data not decoded)"
                        : r.status == QuickTimeOutcome::kTooLarge       ? "', image over the pixel limit)"
+                       : r.status == QuickTimeOutcome::kEmpty          ? "', no pixels in its data)"
                                                                        : "', matrix not placeable)";
     qtProblems_.emplace_back(Join({"(codec '", r.codec, tail}), false);
     awaitingFallback_ = true;

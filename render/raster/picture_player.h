@@ -17,6 +17,10 @@ struct RenderOptions {
   ScaleChoice scale;
   Rgba8 background{255, 255, 255, 255};
   std::uint64_t maxPixels = kDefaultMaxPixels;  // 0: the same
+  // Each QuickTime image's decoded pixels (and its matte's), apart from the
+  // canvas: a small canvas still shows a large image scaled down. 0: the
+  // default. The work limit bounds their total.
+  std::uint64_t maxDecodePixels = kDefaultMaxPixels;
   std::size_t stopOffsetBase = 0;  // added to the picture's stop offset in the warning (a file header, say)
 };
 
@@ -34,6 +38,11 @@ struct RenderOutcome {
   Canvas canvas;
   std::vector<KindCount> kinds;       // every kind, in a fixed order
   std::vector<std::string> warnings;  // sentences: what was not drawn, and why
+  // The work limit in units and the units spent; of them, the pixels the
+  // QuickTime images (and mattes) were decoded to, which stay within it.
+  std::uint64_t workLimit = 0;
+  std::uint64_t workSpent = 0;
+  std::uint64_t decodedPixels = 0;
 };
 
 // Kind names, in the order RenderOutcome::kinds lists them.

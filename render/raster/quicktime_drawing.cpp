@@ -48,23 +48,31 @@ class Matte {
   Rect matteRect_, imageRect_;
 };
 
-// Decodes the matte (its own image description, then its data); none when
-// the record has none or it does not decode.
-std::optional<Matte> ReadMatte(const QuickTimeRecord& rec, const Rect& imageRect, std::uint64_t maxPixels) {
-  if (rec.matte == nullptr || rec.matteSize < 4) return std::nullopt;
+QuickTimeOutcome::Status OutcomeOf(DecodeStatus ds) {
+  switch (ds) {
+    case DecodeStatus::kOk: return QuickTimeOutcome::kDrawn;
+    case DecodeStatus::kUnsupportedCodec: return QuickTimeOutcome::kUnsupportedCodec;
+    case DecodeStatus::kTooLarge: return QuickTimeOutcome::kTooLarge;
+    case DecodeStatus::kOverWorkLimit: return QuickTimeOutcome::kOverWorkLimit;
+    case DecodeStatus::kEmpty: return QuickTimeOutcome::kEmpty;
+    case DecodeStatus::kCorrupt: break;
+  }
+  return QuickTimeOutcome::kCorrupt;
+}
+
+// Decodes the matte (its own image description, then its data) into
+// *image; false when the record has none or it does not decode, *status
+// then saying why when it was the limits. *decodedPixels: as DecodeImage's.
+bool ReadMatte(const QuickTimeRecord& rec, const DecodeLimits& limits, DecodedImage* image, DecodeStatus* status,
+               std::uint64_t* decodedPixels) {
+  if (rec.matte == nullptr || rec.matteSize < 4) return false;
   ImageDescription d;
-  if (!ParseImageDescription(rec.matte, rec.matteSize, &d)) return std::nullopt;
+  if (!ParseImageDescription(rec.matte, rec.matteSize, &d)) return false;
   const std::size_t idSize = static_cast<std::size_t>(rec.matte[0]) << 24 | static_cast<std::size_t>(rec.matte[1]) << 16 |
                              static_cast<std::size_t>(rec.matte[2]) << 8 | rec.matte[3];
-  if (idSize > rec.matteSize) return std::nullopt;
-  DecodedImage image;
-  DecodeLimits limits;
-  limits.maxPixels = maxPixels;
-  if (DecodeImage(d, rec.matte + idSize, rec.matteSize - idSize, limits, &image) != DecodeStatus::kOk ||
-      !DecodedWhole(image)) {
-    return std::nullopt;
-  }
-  return Matte(std::move(image), rec.matteRect, imageRect);
+  if (idSize > rec.matteSize) return false;
+  *status = DecodeImage(d, rec.matte + idSize, rec.matteSize - idSize, limits, image, decodedPixels);
+  return *status == DecodeStatus::kOk && DecodedWhole(*image);
 }
 
 // Where a device pixel's centre lies in the image, and so which image
@@ -173,14 +181,80 @@ bool QuickTimePlacedRect(const std::int32_t* m, const Rect& r, Rect* out) {
 
 #if defined(PICTRENDER_NO_QUICKTIME)
 // Built without the QuickTime part: every image is left to its fallback.
-QuickTimeOutcome DrawQuickTime(GraphicsPort&, const QuickTimeOp& op, std::uint64_t) {
+QuickTimeOutcome DrawQuickTime(GraphicsPort&, const QuickTimeOp& op, const QuickTimeLimits&) {
   QuickTimeOutcome outcome;
   outcome.codec.assign(1, '?');
   outcome.status = op.record.compressed ? QuickTimeOutcome::kUnsupportedCodec : QuickTimeOutcome::kImageFollows;
   return outcome;
 }
 #else
-QuickTimeOutcome DrawQuickTime(GraphicsPort& port, const QuickTimeOp& op, std::uint64_t maxPixels) {
+namespace {
+
+// Where an image of the given size goes: its rectangle (srcRect within it),
+// the picture rectangle it covers and the mapping back. Built from the
+// description before decoding, again from the decoded size if smaller.
+struct Placement {
+  Rect imageRect{};
+  Rect placed{};
+  std::optional<RectMapping> rect;
+  std::optional<AffineMapping> affine;
+
+  const ImageMapping& Mapping() const {
+    return rect ? static_cast<const ImageMapping&>(*rect) : static_cast<const ImageMapping&>(*affine);
+  }
+};
+
+// False for a matrix that cannot be inverted.
+bool Place(const std::int32_t* m, std::int32_t width, std::int32_t height, const Rect& srcRect,
+           const GraphicsPort& port, Placement* out) {
+  // The part of the image inside srcRect; the whole image when srcRect
+  // is empty or lies outside it.
+  Rect imageRect{0, 0, height, width};
+  const Rect inside = Intersect(srcRect, imageRect);
+  if (!inside.Empty()) imageRect = inside;
+  const Rect local = port.LocalFrame();
+  const Canvas& canvas = port.canvas();
+  out->imageRect = imageRect;
+  out->rect.reset();
+  out->affine.reset();
+  if (QuickTimePlacedRect(m, imageRect, &out->placed)) {
+    out->rect.emplace(imageRect, out->placed, local, canvas.width, canvas.height);
+    return true;
+  }
+  const double w = static_cast<double>(m[8]) / kOne30;
+  const double am[6] = {m[0] / (w * kOne), m[1] / (w * kOne), m[3] / (w * kOne),
+                        m[4] / (w * kOne), m[6] / (w * kOne), m[7] / (w * kOne)};
+  const double det = am[0] * am[3] - am[1] * am[2];
+  if (!(std::abs(det) > 1e-9)) return false;
+  // The transformed image rectangle's box, in picture coordinates.
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  for (const double cx : {double(imageRect.left), double(imageRect.right)}) {
+    for (const double cy : {double(imageRect.top), double(imageRect.bottom)}) {
+      const double px = am[0] * cx + am[2] * cy + am[4], py = am[1] * cx + am[3] * cy + am[5];
+      minX = std::min(minX, px), maxX = std::max(maxX, px), minY = std::min(minY, py), maxY = std::max(maxY, py);
+    }
+  }
+  const auto clamp16 = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -32768.0, 32767.0)); };
+  out->placed = Rect{clamp16(std::floor(minY)), clamp16(std::floor(minX)), clamp16(std::ceil(maxY)),
+                     clamp16(std::ceil(maxX))};
+  out->affine.emplace(am, imageRect, local, canvas.width, canvas.height);
+  return true;
+}
+
+// The device pixels the image may paint: its placed rectangle within the
+// mask region.
+Region Area(const GraphicsPort& port, const QuickTimeRecord& rec, const Rect& placed) {
+  Region area(port.DeviceRect(placed));
+  if (rec.mask != nullptr && rec.maskSize > 0) {
+    Region mask;
+    if (Region::FromRecord(rec.mask, rec.maskSize, &mask)) area = area.Intersection(port.DeviceRegion(mask));
+  }
+  return area;
+}
+
+}  // namespace
+
+QuickTimeOutcome DrawQuickTime(GraphicsPort& port, const QuickTimeOp& op, const QuickTimeLimits& limits) {
   QuickTimeOutcome outcome;
   const QuickTimeRecord& rec = op.record;
   if (!rec.compressed) {
@@ -194,67 +268,57 @@ QuickTimeOutcome DrawQuickTime(GraphicsPort& port, const QuickTimeOp& op, std::u
     outcome.status = QuickTimeOutcome::kNotPlaceable;
     return outcome;
   }
-  DecodedImage image;
-  DecodeLimits limits;
-  limits.maxPixels = maxPixels;
-  const DecodeStatus ds = DecodeImage(rec.description, rec.data, rec.dataSize, limits, &image);
-  if (ds != DecodeStatus::kOk) {
-    outcome.status = ds == DecodeStatus::kUnsupportedCodec ? QuickTimeOutcome::kUnsupportedCodec
-                     : ds == DecodeStatus::kTooLarge        ? QuickTimeOutcome::kTooLarge
-                                                            : QuickTimeOutcome::kCorrupt;
-    return outcome;
-  }
-  if (!DecodedWhole(image)) {
+  // Every codec's image is the description's size or smaller, so where the
+  // description places it bounds where the image can show.
+  const ImageDescription& d = rec.description;
+  if (d.width <= 0 || d.height <= 0) {
     outcome.status = QuickTimeOutcome::kCorrupt;
     return outcome;
   }
-  // The part of the image inside srcRect; the whole image when srcRect
-  // is empty or lies outside it.
-  Rect imageRect{0, 0, image.height, image.width};
-  const Rect inside = Intersect(rec.srcRect, imageRect);
-  if (!inside.Empty()) imageRect = inside;
-  const Rect local = port.LocalFrame();
-  const Canvas& canvas = port.canvas();
-  Rect placed{};
-  std::optional<RectMapping> rectMapping;
-  std::optional<AffineMapping> affineMapping;
-  if (QuickTimePlacedRect(m, imageRect, &placed)) {
-    rectMapping.emplace(imageRect, placed, local, canvas.width, canvas.height);
-  } else {
-    const double w = static_cast<double>(m[8]) / kOne30;
-    const double am[6] = {m[0] / (w * kOne), m[1] / (w * kOne), m[3] / (w * kOne),
-                          m[4] / (w * kOne), m[6] / (w * kOne), m[7] / (w * kOne)};
-    const double det = am[0] * am[3] - am[1] * am[2];
-    if (!(std::abs(det) > 1e-9)) {
-      outcome.status = QuickTimeOutcome::kNotPlaceable;
-      return outcome;
-    }
-    // The transformed image rectangle's box, in picture coordinates.
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (const double cx : {double(imageRect.left), double(imageRect.right)}) {
-      for (const double cy : {double(imageRect.top), double(imageRect.bottom)}) {
-        const double px = am[0] * cx + am[2] * cy + am[4], py = am[1] * cx + am[3] * cy + am[5];
-        minX = std::min(minX, px), maxX = std::max(maxX, px), minY = std::min(minY, py), maxY = std::max(maxY, py);
-      }
-    }
-    const auto clamp16 = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -32768.0, 32767.0)); };
-    placed = Rect{clamp16(std::floor(minY)), clamp16(std::floor(minX)), clamp16(std::ceil(maxY)),
-                  clamp16(std::ceil(maxX))};
-    affineMapping.emplace(am, imageRect, local, canvas.width, canvas.height);
-  }
-  outcome.placed = placed;
-  if (placed.Empty()) {
+  Placement placement;
+  if (!Place(m, d.width, d.height, rec.srcRect, port, &placement) || placement.placed.Empty()) {
+    outcome.placed = placement.placed;
     outcome.status = QuickTimeOutcome::kNotPlaceable;
     return outcome;
   }
-  Region area(port.DeviceRect(placed));
-  if (rec.mask != nullptr && rec.maskSize > 0) {
-    Region mask;
-    if (Region::FromRecord(rec.mask, rec.maskSize, &mask)) area = area.Intersection(port.DeviceRegion(mask));
+  Region area = Area(port, rec, placement.placed);
+  const Region canvasRect(Rect{0, 0, port.canvas().height, port.canvas().width});
+  if (area.Intersection(port.clip).Intersection(canvasRect).Empty()) {
+    // Nothing of it would show: drawn as it would be, without decoding.
+    outcome.placed = placement.placed;
+    return outcome;
   }
-  const std::optional<Matte> matte = ReadMatte(rec, imageRect, maxPixels);
-  const ImageMapping& mapping = rectMapping ? static_cast<const ImageMapping&>(*rectMapping) : *affineMapping;
-  ImageSource source(image, mapping, matte ? &*matte : nullptr);
+  DecodedImage image;
+  DecodeLimits decodeLimits;
+  decodeLimits.maxPixels = limits.maxPixels;
+  decodeLimits.workUnits = limits.workUnits;
+  // What a decode allocated is charged whether or not it then succeeded.
+  const DecodeStatus ds = DecodeImage(d, rec.data, rec.dataSize, decodeLimits, &image, &outcome.decodedPixels);
+  if (ds != DecodeStatus::kOk || !DecodedWhole(image)) {
+    outcome.status = ds == DecodeStatus::kOk ? QuickTimeOutcome::kCorrupt : OutcomeOf(ds);
+    return outcome;
+  }
+  if ((image.width != d.width || image.height != d.height) &&
+      (!Place(m, image.width, image.height, rec.srcRect, port, &placement) || placement.placed.Empty())) {
+    outcome.status = QuickTimeOutcome::kNotPlaceable;
+    return outcome;
+  }
+  outcome.placed = placement.placed;
+  if (image.width != d.width || image.height != d.height) area = Area(port, rec, placement.placed);
+  DecodedImage matteImage;
+  DecodeStatus matteStatus = DecodeStatus::kCorrupt;
+  decodeLimits.workUnits = limits.workUnits - outcome.decodedPixels;  // the image took no more than was left
+  std::optional<Matte> matte;
+  std::uint64_t mattePixels = 0;
+  const bool matteRead = ReadMatte(rec, decodeLimits, &matteImage, &matteStatus, &mattePixels);
+  outcome.decodedPixels += mattePixels;
+  if (matteRead) {
+    matte.emplace(std::move(matteImage), rec.matteRect, placement.imageRect);
+  } else if (matteStatus == DecodeStatus::kOverWorkLimit) {
+    outcome.status = QuickTimeOutcome::kOverWorkLimit;
+    return outcome;
+  }
+  ImageSource source(image, placement.Mapping(), matte ? &*matte : nullptr);
   // ditherCopy and every other value as the transfer mode of that number.
   outcome.pixels = port.Paint(area, source, rec.transferMode);
   return outcome;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "render/geometry/work_limits.h"
 #include "render/model/picture_ops.h"
 #include "render/raster/graphics_port.h"
 
@@ -12,19 +13,29 @@ namespace pictrender {
 
 struct QuickTimeOutcome {
   // kImageFollows: an UncompressedQuickTime record, whose image is the
-  // ordinary opcodes after it.
-  enum Status : std::uint8_t { kDrawn, kImageFollows, kUnsupportedCodec, kCorrupt, kTooLarge, kNotPlaceable };
+  // ordinary opcodes after it. kOverWorkLimit: decoding would pass the work
+  // left. kEmpty: the data sets no pixel.
+  enum Status : std::uint8_t {
+    kDrawn, kImageFollows, kUnsupportedCodec, kCorrupt, kTooLarge, kNotPlaceable, kOverWorkLimit, kEmpty
+  };
   Status status = kDrawn;
   std::string codec;  // "jpeg"
-  std::uint64_t pixels = 0;
+  std::uint64_t pixels = 0;         // painted
+  std::uint64_t decodedPixels = 0;  // allocated by the decodes, the image's and the matte's
   Rect placed{};      // the image's rectangle in picture coordinates
+};
+
+struct QuickTimeLimits {
+  std::uint64_t maxPixels = kDefaultMaxPixels;  // each decoded image (and matte)
+  std::uint64_t workUnits = UINT64_MAX;         // the work left: a unit per decoded pixel
 };
 
 // The rectangle a scale-and-translate matrix (16.16, w = 1.0) puts `r` on,
 // each edge rounded half up; false for any other matrix.
 bool QuickTimePlacedRect(const std::int32_t* matrix, const Rect& r, Rect* out);
 
-// `maxPixels` bounds the decoded image (and its matte).
-QuickTimeOutcome DrawQuickTime(GraphicsPort& port, const QuickTimeOp& op, std::uint64_t maxPixels);
+// An image none of whose placed rectangle shows (outside the clip, the
+// mask or the canvas) is drawn without being decoded.
+QuickTimeOutcome DrawQuickTime(GraphicsPort& port, const QuickTimeOp& op, const QuickTimeLimits& limits);
 
 }  // namespace pictrender

@@ -75,10 +75,11 @@ TEST(AnimationCodec, Depth1PairsOfSkipAndCode) {
   }
 }
 
-TEST(AnimationCodec, EmptyChunkChangesNothingAndBadLinesAreCorrupt) {
+TEST(AnimationCodec, EmptyChunkSetsNoPixelAndBadLinesAreCorrupt) {
+  // A frame that changes nothing has no image of its own to draw.
   auto r = Decode(Description(Code("rle "), 2, 2, 8), {0, 0, 0, 4});
-  ASSERT_EQ(r.status, DecodeStatus::kOk);
-  EXPECT_EQ(MaxDifference(r.image, {kClear, kClear, kClear, kClear}), 0);
+  EXPECT_EQ(r.status, DecodeStatus::kEmpty);
+  EXPECT_TRUE(r.image.rgba.empty());
   // Lines past the image; a skip byte of 0; a depth the codec lacks.
   EXPECT_EQ(Decode(Description(Code("rle "), 4, 2, 8), Frame({0, 1, 0, 0, 0, 2, 0, 0}, 0x0008)).status,
             DecodeStatus::kCorrupt);

@@ -43,12 +43,72 @@ TEST(CodecTable, UnknownCodecAndNoData) {
   EXPECT_EQ(out.width, 0);
 }
 
-TEST(CodecTable, DescriptionSizesBeyondTheLimitAreRefusedWithLittleData) {
-  // Sizes from the description alone must not allocate: 30000 × 30000.
-  for (const std::uint32_t c : {Code("rle "), Code("rpza"), Code("cvid")}) {
+TEST(CodecTable, WorkLimitIsCheckedBeforeTheImageIsAllocated) {
+  for (const Fixture& f : AllFixtures()) {
+    pictrender::DecodeLimits limits;
+    limits.workUnits = 1;
+    std::uint64_t decoded = 99;
+    pictrender::DecodedImage out;
+    EXPECT_EQ(pictrender::DecodeImage(f.description, f.data.data(), f.data.size(), limits, &out, &decoded),
+              DecodeStatus::kOverWorkLimit)
+        << f.name;
+    EXPECT_EQ(decoded, 0u) << f.name;
+    // Within the limit, the decode reports its pixels.
+    limits.workUnits = std::uint64_t(f.description.width) * std::uint64_t(f.description.height);
+    ASSERT_EQ(pictrender::DecodeImage(f.description, f.data.data(), f.data.size(), limits, &out, &decoded),
+              DecodeStatus::kOk)
+        << f.name;
+    EXPECT_EQ(decoded, std::uint64_t(out.width) * std::uint64_t(out.height)) << f.name;
+  }
+}
+
+// Each fixture's description claiming 8192 × 8192 (2^26 pixels, the
+// default limit) over the fixture's own few bytes: every codec finds that
+// the data cannot hold such an image from the format's least bytes per
+// pixel, or that the header says otherwise, before anything is allocated;
+// the header codecs decode their own size. Animation is the exception: a
+// frame may name a few lines and leave the rest, so only the limits bound
+// it (the renderer's cost tests hold it to the work limit).
+TEST(CodecTable, ClaimsTheDataCannotHoldAreCorruptBeforeAllocating) {
+  for (const Fixture& f : AllFixtures()) {
+    if (f.name == "rle ") continue;
+    pictrender::ImageDescription huge = f.description;
+    huge.width = 8192;
+    huge.height = 8192;
+    std::uint64_t decoded = 99;
+    pictrender::DecodedImage out;
+    const DecodeStatus s = pictrender::DecodeImage(huge, f.data.data(), f.data.size(), {}, &out, &decoded);
+    if (s == DecodeStatus::kOk) {
+      EXPECT_EQ(out.width, f.description.width) << f.name;
+      EXPECT_EQ(decoded, std::uint64_t(f.description.width) * std::uint64_t(f.description.height)) << f.name;
+    } else {
+      EXPECT_EQ(s, DecodeStatus::kCorrupt) << f.name;
+      EXPECT_EQ(decoded, 0u) << f.name;
+    }
+  }
+  // The codecs whose size is the description's alone, on little data.
+  for (const std::uint32_t c : {Code("rle "), Code("rpza"), Code("cvid"), Code("raw "), Code("yuv2"), Code("8BPS")}) {
     const Bytes data = {0xE1, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0};
-    const auto r = Decode(Description(c, 30000, 30000, 24), data);
-    EXPECT_EQ(r.status, DecodeStatus::kTooLarge) << pictrender::CodecText(c);
+    const auto r = Decode(Description(c, 8192, 8192, 24), data);
+    EXPECT_EQ(r.status, DecodeStatus::kCorrupt) << pictrender::CodecText(c);
+  }
+}
+
+// A header that says more than the description is corrupt: the image is
+// placed by the description before it is decoded.
+TEST(CodecTable, AHeaderLargerThanTheDescriptionIsCorrupt) {
+  for (const Fixture& f : AllFixtures()) {
+    const std::string codec = pictrender::CodecText(f.description.codec);
+    if (codec != "jpeg" && codec != "png " && codec != "tiff" && codec != "gif " && codec != "BMP " &&
+        codec != "tga " && codec != "PNTG")
+      continue;
+    pictrender::ImageDescription narrow = f.description;
+    narrow.width -= 1;
+    EXPECT_EQ(Decode(narrow, f.data).status, DecodeStatus::kCorrupt) << f.name;
+    pictrender::ImageDescription larger = f.description;
+    larger.width += 7;
+    larger.height += 3;
+    EXPECT_EQ(Decode(larger, f.data).status, DecodeStatus::kOk) << f.name;
   }
 }
 
