@@ -135,6 +135,10 @@ ModeColors GraphicsPort::Colors() const {
   return m;
 }
 
+namespace {
+bool SameRgba(Rgba8 a, Rgba8 b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+}  // namespace
+
 std::uint64_t GraphicsPort::Paint(const Region& deviceRegion, PixelSource& source, std::uint16_t mode) {
   const Region canvasRect(Rect{0, 0, canvas_->height, canvas_->width});
   Region target = deviceRegion.Intersection(clip);
@@ -144,6 +148,11 @@ std::uint64_t GraphicsPort::Paint(const Region& deviceRegion, PixelSource& sourc
   if (target.Empty()) return 0;
   const TransferFn fn = TransferFor(mode);
   const ModeColors colors = Colors();
+  // The copy modes' result depends on the source pixel alone: an opaque
+  // pixel equal to the last one takes the last result, so a solid colour or
+  // a one-bit pattern costs a store a pixel, not a call.
+  const std::uint16_t m = (mode & kDitherCopy) != 0 ? static_cast<std::uint16_t>(mode & ~kDitherCopy) : mode;
+  const bool copies = m < 16 && (m & 3u) == 0;  // srcCopy, notSrcCopy, patCopy, notPatCopy
   std::uint64_t visited = 0;
   target.ForEachSpan([&](std::int32_t v, std::int32_t l, std::int32_t r) {
     if (v < 0 || v >= canvas_->height) return;
@@ -154,11 +163,38 @@ std::uint64_t GraphicsPort::Paint(const Region& deviceRegion, PixelSource& sourc
     if (row_.size() < static_cast<std::size_t>(n)) row_.resize(static_cast<std::size_t>(n));
     source.Row(v, l, n, row_.data());
     Rgba8* dst = &canvas_->At(l, v);
-    for (std::int32_t i = 0; i < n; ++i) {
-      const Rgba8 s = row_[static_cast<std::size_t>(i)];
-      if (s.a == 0) continue;
-      const Rgba8 full = fn(s, dst[i], colors);
-      dst[i] = s.a == 255 ? full : Cover(dst[i], full, s.a);
+    if (copies) {
+      // The last two source pixels and their results (a one-bit pattern's
+      // two colours).
+      Rgba8 last[2] = {};
+      Rgba8 result[2] = {};
+      int known = 0;
+      for (std::int32_t i = 0; i < n; ++i) {
+        const Rgba8 s = row_[static_cast<std::size_t>(i)];
+        if (s.a != 255) {
+          if (s.a != 0) dst[i] = Cover(dst[i], fn(s, dst[i], colors), s.a);
+          continue;
+        }
+        if (known > 0 && SameRgba(last[0], s)) {
+          dst[i] = result[0];
+        } else if (known > 1 && SameRgba(last[1], s)) {
+          dst[i] = result[1];
+        } else {
+          last[1] = last[0];
+          result[1] = result[0];
+          last[0] = s;
+          result[0] = fn(s, dst[i], colors);
+          known = std::min(known + 1, 2);
+          dst[i] = result[0];
+        }
+      }
+    } else {
+      for (std::int32_t i = 0; i < n; ++i) {
+        const Rgba8 s = row_[static_cast<std::size_t>(i)];
+        if (s.a == 0) continue;
+        const Rgba8 full = fn(s, dst[i], colors);
+        dst[i] = s.a == 255 ? full : Cover(dst[i], full, s.a);
+      }
     }
     visited += static_cast<std::uint64_t>(n);
   });
