@@ -34,6 +34,8 @@ class Region {
   const Rect& Bounds() const { return bounds_; }
   bool Empty() const { return bounds_.Empty(); }
   bool IsRect() const { return !Empty() && rows_.empty(); }
+  // Bytes held beyond the object itself.
+  std::size_t HeapBytes() const { return rows_.capacity() * sizeof(std::int32_t); }
   bool Contains(Point p) const;
 
   Region Union(const Region& other) const;

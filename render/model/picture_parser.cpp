@@ -94,7 +94,46 @@ class Parser {
   bool PixelPattern(std::uint16_t op, std::size_t opOffset);
   bool Bitmap(std::uint16_t op, std::size_t opOffset);
   void Emit(std::uint16_t op, std::size_t offset, OpBody body) {
+    if (auto* change = std::get_if<StateChange>(&body); change != nullptr) DropSuperseded(*change);
+    modelBytes_ += sizeof(Operation) + HeapBytes(body);
     pic_->ops.push_back(Operation{op, offset, std::move(body)});
+  }
+  // A state change that a later one of the same field replaces before
+  // anything is drawn changes nothing: among the state changes just before
+  // it, the last of its field is dropped (a picture of millions of state
+  // opcodes keeps one of each). Origin moves the origin by its amount and
+  // so adds up, FontName binds a number, and the old-style colours and
+  // PnSize (the QuickTime fallback's marker) are kept as they came.
+  void DropSuperseded(const StateChange& change) {
+    switch (change.field) {
+      case StateField::kOrigin:
+      case StateField::kFgColor:
+      case StateField::kBkColor:
+      case StateField::kPnSize:
+        return;
+      default: break;
+    }
+    std::vector<Operation>& ops = pic_->ops;
+    const std::size_t last = ops.size();
+    for (std::size_t back = 1; back <= 32 && back <= last; ++back) {
+      const std::size_t i = last - back;
+      const auto* earlier = std::get_if<StateChange>(&ops[i].body);
+      if (earlier == nullptr) return;
+      if (earlier->field != change.field) continue;
+      if (change.field == StateField::kFontName && earlier->a != change.a) continue;
+      modelBytes_ -= sizeof(Operation) + HeapBytes(ops[i].body);
+      ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+  static std::size_t HeapBytes(const OpBody& body) {
+    if (const auto* c = std::get_if<StateChange>(&body)) {
+      return c->text.capacity() + c->region.HeapBytes() + c->pattern.map.colors.capacity() * sizeof(Rgb48);
+    }
+    if (const auto* sh = std::get_if<ShapeOp>(&body)) return sh->points.capacity() * sizeof(Point) + sh->region.HeapBytes();
+    if (const auto* t = std::get_if<TextOp>(&body)) return t->bytes.capacity();
+    if (const auto* b = std::get_if<BitmapOp>(&body)) return b->map.colors.capacity() * sizeof(Rgb48) + b->mask.HeapBytes();
+    return 0;
   }
   void Skipped(std::uint16_t op, std::size_t offset) { Emit(op, offset, SkippedOp{}); }
   void Stop(std::size_t at, const char* why) {
@@ -107,6 +146,7 @@ class Parser {
   const ParseLimits& limits_;
   Picture* pic_;
   std::size_t pos_ = kPictureStart;
+  std::size_t modelBytes_ = 0;  // the model's memory so far, as HeapBytes counts it
   // QuickDraw keeps one last rectangle for rectangles, rounded rectangles,
   // ovals and arcs, and a last polygon and region of their own.
   Rect lastRect_{};
@@ -507,6 +547,10 @@ ParseStatus Parser::Run(std::string* error) {
   for (;;) {
     if (pic_->ops.size() >= limits_.maxOperations) {
       Stop(pos_, "the operation limit");
+      return ParseStatus::kOk;
+    }
+    if (modelBytes_ > limits_.maxModelBytes) {
+      Stop(pos_, "the picture model's memory limit");
       return ParseStatus::kOk;
     }
     if (two && (pos_ & 1u) != 0) ++pos_;  // opcodes are word-aligned

@@ -14,6 +14,10 @@ enum class InputKind : std::uint8_t { kAuto, kFileHeader, kBare };
 
 struct ParseLimits {
   std::size_t maxOperations = std::size_t{1} << 24;
+  // The model's memory: the operations and what they hold (regions,
+  // polygons, text, colour tables). A picture that needs more stops there,
+  // with what came before; 128 MiB holds every real picture many times over.
+  std::size_t maxModelBytes = std::size_t{128} << 20;
 };
 
 enum class ParseStatus : std::uint8_t {

@@ -62,9 +62,12 @@ class Player {
       const Operation& op = ops[i];
       if (const auto* s = std::get_if<StateChange>(&op.body); s != nullptr && s->field == StateField::kClipRgn) {
         // Every drawing intersects the clip region, at a cost that grows
-        // with the region: its record's size is counted as work each time.
-        const std::size_t end = i + 1 < ops.size() ? ops[i + 1].offset : picture_.size;
-        clipWork_ = end > op.offset ? end - op.offset : 1;
+        // with the region: its record's size (the word after the opcode)
+        // is counted as work each time.
+        const std::size_t at = op.offset + (picture_.version == 1 ? 1 : 2);
+        clipWork_ = picture_.bytes != nullptr && at + 2 <= picture_.size
+                        ? std::max<std::size_t>(1, std::size_t{picture_.bytes[at]} << 8 | picture_.bytes[at + 1])
+                        : 1;
       }
       if (op.offset < skipUntil_) continue;  // a drawn image's fallback opcodes
       if (afterDecodedImage_ && IsFallbackStart(op)) continue;
