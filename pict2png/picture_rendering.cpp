@@ -251,13 +251,13 @@ Status RenderWholePicture(const PictureSource& source, HostFile* file, const Con
     *message = "this build writes no such format";
     return Status::kUsage;
   }
-  OutputFile output(options.output);
+  OutputFile output(options.output, options.noClobber);
   std::string why;
   std::FILE* out = output.Create(&why);
   if (out == nullptr || !writer->Begin(out, layout, &why) ||
       !WriteCanvas(*r, palette ? &table : nullptr, depth, writer.get(), &why) || !writer->Finish(&why) ||
       !output.Commit(&why)) {
-    *message = "cannot write " + options.output + ": " + why;
+    *message = output.FailureMessage(why);
     return Status::kFileError;
   }
   report->wrote = true;
