@@ -59,4 +59,20 @@ std::string LinkTarget(const std::string& path);
 // Moves `from` to `to`, replacing a file already there.
 bool RenameOver(const std::string& from, const std::string& to, std::string* why);
 
+// Moves `from` to `to` only if nothing is at `to`, the check and the move
+// one step (a file made there meanwhile is never replaced): false, with
+// *existed set, when something is there; false with the reason when the
+// move fails otherwise. Linux: renameat2 with RENAME_NOREPLACE, else (a
+// file system that refuses the flag) LinkNoReplace; Windows: MoveFileExW
+// without MOVEFILE_REPLACE_EXISTING.
+bool RenameNoReplace(const std::string& from, const std::string& to, bool* existed, std::string* why);
+
+// The same by a hard link at `to` (which fails when something is there) and
+// the removal of `from`; where the file system has no hard links, by
+// claiming `to` with a new empty file (made exclusively) and moving `from`
+// over it. RenameNoReplace's way where the flag is refused.
+#ifndef _WIN32
+bool LinkNoReplace(const std::string& from, const std::string& to, bool* existed, std::string* why);
+#endif
+
 }  // namespace pict2png

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -90,6 +93,57 @@ bool RenameOver(const std::string& from, const std::string& to, std::string* why
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   *why = std::strerror(errno);
   return false;
+}
+
+bool LinkNoReplace(const std::string& from, const std::string& to, bool* existed, std::string* why) {
+  *existed = false;
+  if (link(from.c_str(), to.c_str()) == 0) {
+    // Both names lead to the file now; dropping the temporary one cannot
+    // lose it.
+    unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST) {
+    *existed = true;
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  // No hard links here: the name is claimed by a file of our own first, so
+  // that the move replaces only that.
+  const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *existed = errno == EEXIST;
+    if (!*existed) *why = std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  *why = std::strerror(errno);
+  unlink(to.c_str());
+  return false;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to, bool* existed, std::string* why) {
+  *existed = false;
+#if defined(__linux__) && defined(SYS_renameat2)
+  // Through syscall: glibc before 2.28 has no wrapper.
+  constexpr unsigned kRenameNoReplace = 1;  // RENAME_NOREPLACE
+  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kRenameNoReplace) == 0) return true;
+  if (errno == EEXIST) {
+    *existed = true;
+    return false;
+  }
+  // EINVAL: a file system that does not take the flag; ENOSYS: a kernel
+  // without the call.
+  if (errno != EINVAL && errno != ENOSYS) {
+    *why = std::strerror(errno);
+    return false;
+  }
+#endif
+  return LinkNoReplace(from, to, existed, why);
 }
 
 }  // namespace pict2png

@@ -147,4 +147,14 @@ bool RenameOver(const std::string& from, const std::string& to, std::string* why
   return false;
 }
 
+bool RenameNoReplace(const std::string& from, const std::string& to, bool* existed, std::string* why) {
+  *existed = false;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), 0)) return true;
+  const DWORD error = GetLastError();
+  *existed = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+  if (!*existed) *why = WindowsErrorText(error);
+  return false;
+}
+
 }  // namespace pict2png

@@ -12,19 +12,18 @@
 
 namespace pict2png {
 
-// What the renderer drew: the canvas, and per kind what it found and drew.
+// What the renderer made of the picture: the canvas, and per kind how many
+// records the picture holds (for --info, measured without drawing).
 struct RenderedKind {
   std::string name;
-  std::uint32_t found = 0, drawn = 0;
+  std::uint32_t found = 0;
 };
 struct RenderReport {
   std::uint32_t width = 0, height = 0;  // also the size refused over --max-pixels
   double dpi = 0, scale = 0;
-  int status = -1;                      // pictrender_render's result; -1: not rendered
+  int status = -1;                      // pictrender_render's (or _measure's) result; -1: not rendered
   std::int64_t stoppedAt = -1;
   std::vector<RenderedKind> kinds;
-  std::uint32_t colours = 0;            // distinct colours written, up to 257
-  bool palette = false, alpha = false;  // the PNG's kind
 };
 
 // What the filter reported and what the scan found, for --info and messages.

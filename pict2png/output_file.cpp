@@ -10,6 +10,8 @@
 
 namespace pict2png {
 
+void (*OutputFile::beforeCommitForTesting)(const std::string& target) = nullptr;
+
 std::FILE* OutputFile::Create(std::string* why) {
   if (path_ == "-") {
     SetBinaryMode(stdout);
@@ -54,11 +56,20 @@ bool OutputFile::Commit(std::string* why) {
   }
   if (direct_) return true;
   SetModeForOutput(temp_, target_);
-  if (!RenameOver(temp_, target_, why)) {
+  if (beforeCommitForTesting != nullptr) beforeCommitForTesting(target_);
+  bool existed = false;
+  const bool moved = noClobber_ ? RenameNoReplace(temp_, target_, &existed, why) : RenameOver(temp_, target_, why);
+  if (!moved) {
+    refusedExisting_ = existed;
     std::remove(temp_.c_str());
     return false;
   }
   return true;
+}
+
+std::string OutputFile::FailureMessage(const std::string& why) const {
+  if (refusedExisting_) return path_ + " exists (--no-clobber)";
+  return "cannot write " + path_ + ": " + why;
 }
 
 void OutputFile::Discard() {

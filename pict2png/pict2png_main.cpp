@@ -106,6 +106,7 @@ void Run::Picture(const std::string& name, const pict2png::PictureSource& source
   options.forcedFileId = forcedFileId;
   options.output = output;
   options.format = FormatFor(output, cl_);
+  options.noClobber = cl_.noClobber;  // checked here first, and again as the file is put in place
   if (!options.infoOnly && output != "-" && KindOf(output) != Kind::kOther) {
     if (!written_.insert(SameFileKey(output)).second) {
       ++counts_.failed;

@@ -64,7 +64,7 @@ Status ThroughFilter(const FilterEntries& filter, HostFile& file, const Conversi
       *message = "this build writes no such format";
       return Status::kUsage;
     }
-    session.output = std::make_unique<OutputFile>(options.output);
+    session.output = std::make_unique<OutputFile>(options.output, options.noClobber);
   }
 
   Instance instance(vw);
@@ -224,7 +224,7 @@ Status ThroughFilter(const FilterEntries& filter, HostFile& file, const Conversi
     return Status::kStrictWarning;
   }
   if (!session.writer->Finish(&why) || !session.output->Commit(&why)) {
-    *message = "cannot write " + options.output + ": " + why;
+    *message = session.output->FailureMessage(why);
     return Status::kFileError;
   }
   report->wrote = true;

@@ -35,6 +35,7 @@ struct ConversionOptions {
   int pauseEvery = 0;             // >0: stop, save, look ahead, restore at every N-th break
   bool infoOnly = false;          // report, write no image
   bool strict = false;            // a warning fails the conversion and leaves no output
+  bool noClobber = false;         // an output that exists when it is to be put in place is kept
   OutputFormat format = OutputFormat::kPng;
   std::string output;             // "-" for standard output
   EncoderOptions encoder;

@@ -197,7 +197,9 @@ Status RenderWholePicture(const PictureSource& source, HostFile* file, const Con
             : report->detected.macBinary && options.forcedFileId == 0 ? PICTRENDER_INPUT_AUTO
                                                                         : PICTRENDER_INPUT_FILE_HEADER;
   PictRenderResult* raw = nullptr;
-  const int status = pictrender_render(bytes, size, &o, &raw);
+  // --info needs the canvas's size and what the picture holds, not its
+  // pixels: measured, a picture costs its reading and no drawing.
+  const int status = options.infoOnly ? pictrender_measure(bytes, size, &o, &raw) : pictrender_render(bytes, size, &o, &raw);
   RenderResult r(raw);
   // From here on only the canvas is needed (and the head, for a refusal's cause).
   std::uint8_t head[kDetectBytes] = {};
@@ -215,21 +217,17 @@ Status RenderWholePicture(const PictureSource& source, HostFile* file, const Con
   rr.dpi = r->dpi;
   rr.scale = r->scale;
   rr.stoppedAt = r->stopped_at;
-  rr.alpha = alpha;
   for (std::uint32_t k = 0; k < r->kind_count; ++k) {
-    rr.kinds.push_back(RenderedKind{r->kinds[k].name != nullptr ? r->kinds[k].name : "", r->kinds[k].found,
-                                    r->kinds[k].drawn});
+    rr.kinds.push_back(RenderedKind{r->kinds[k].name != nullptr ? r->kinds[k].name : "", r->kinds[k].found});
   }
   report->warnings.clear();
   for (std::uint32_t w = 0; w < r->warning_count; ++w) report->warnings.emplace_back(r->warnings[w]);
   if (status != PICTRENDER_OK) return Refused(*r, status, *report, options, head, headSize, message);
+  report->hDpi = report->vDpi = static_cast<std::uint32_t>(r->dpi + 0.5);
+  if (options.infoOnly) return Status::kOk;
 
   ColourTable table;
   const bool palette = !alpha && FewColours(*r, &table);
-  rr.palette = palette;
-  rr.colours = palette ? static_cast<std::uint32_t>(table.colours().size()) : ColourTable::kLimit + 1;
-  report->hDpi = report->vDpi = static_cast<std::uint32_t>(r->dpi + 0.5);
-  if (options.infoOnly) return Status::kOk;
   if (options.strict && !report->warnings.empty()) {
     *message = report->warnings.front() + " (--strict)";
     return Status::kStrictWarning;
@@ -253,13 +251,13 @@ Status RenderWholePicture(const PictureSource& source, HostFile* file, const Con
     *message = "this build writes no such format";
     return Status::kUsage;
   }
-  OutputFile output(options.output);
+  OutputFile output(options.output, options.noClobber);
   std::string why;
   std::FILE* out = output.Create(&why);
   if (out == nullptr || !writer->Begin(out, layout, &why) ||
       !WriteCanvas(*r, palette ? &table : nullptr, depth, writer.get(), &why) || !writer->Finish(&why) ||
       !output.Commit(&why)) {
-    *message = "cannot write " + options.output + ": " + why;
+    *message = output.FailureMessage(why);
     return Status::kFileError;
   }
   report->wrote = true;

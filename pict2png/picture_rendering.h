@@ -19,7 +19,8 @@ namespace pict2png {
 bool DrawsWholePicture(const PictureScan& scan, const ConversionOptions& options);
 
 // Draws the picture `file` holds (all of it read into memory unless `source`
-// is already there) and, unless infoOnly, writes it to options.output.
+// is already there) and writes it to options.output; with infoOnly only
+// measures it (pictrender_measure: the canvas and what it holds, no pixels).
 Status RenderWholePicture(const PictureSource& source, HostFile* file, const ConversionOptions& options,
                           ConversionReport* report, std::string* message);
 

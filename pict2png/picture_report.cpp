@@ -54,8 +54,10 @@ std::string Decimal(double v) {
   return text;
 }
 
-// How the picture was converted and, when drawn, what the renderer drew of
-// each kind it found.
+// How the picture was converted and, when drawn, the canvas and what the
+// picture holds of each kind the renderer tells. --info measures a drawn
+// picture rather than drawing it: what drawing would leave undrawn is not
+// known here, and the output's kind (RGB or a palette) neither.
 template <typename Add>
 void AddRenderFields(const ConversionReport& r, Add& add) {
   if (!r.rendered) {
@@ -77,26 +79,15 @@ void AddRenderFields(const ConversionReport& r, Add& add) {
   for (const RenderedKind& k : d.kinds) {
     if (json.size() > 1) json += ",";
     json += JsonString(k.name);
-    json += ":{\"found\":";
+    json += ":";
     json += std::to_string(k.found);
-    json += ",\"drawn\":";
-    json += std::to_string(k.drawn);
-    json += "}";
     if (k.found == 0) continue;
     if (!text.empty()) text += ", ";
     text += k.name;
     text += " ";
-    text += std::to_string(k.drawn);
-    text += " of ";
     text += std::to_string(k.found);
   }
-  add("drawn", text.empty() ? std::string("nothing found to draw") : text, json + "}");
-  if (d.status == PICTRENDER_OK) {
-    const std::string kind = d.alpha ? "RGBA" : d.palette ? "palette of " + std::to_string(d.colours) + " colours" : "RGB";
-    add("output", kind,
-        "{\"kind\":" + JsonString(d.alpha ? "rgba" : d.palette ? "palette" : "rgb") +
-            ",\"colours\":" + (d.palette ? std::to_string(d.colours) : std::string("null")) + "}");
-  }
+  add("found", text.empty() ? std::string("nothing to draw") : text, json + "}");
   if (d.stoppedAt >= 0) add("stopped at", "byte " + std::to_string(d.stoppedAt), std::to_string(d.stoppedAt));
 }
 

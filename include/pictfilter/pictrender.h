@@ -11,6 +11,9 @@
  *   int status = pictrender_render(bytes, size, &o, &r);
  *   if (status == PICTRENDER_OK) { ... r->pixels ...; }
  *   pictrender_free(r);    (also after a failure: r may describe it)
+ *
+ * pictrender_measure takes the same arguments and describes the picture
+ * (canvas size, what it holds) without drawing it.
  */
 #ifndef PICTFILTER_PICTRENDER_H
 #define PICTFILTER_PICTRENDER_H
@@ -34,7 +37,7 @@
 extern "C" {
 #endif
 
-/* Results of pictrender_render. */
+/* Results of pictrender_render and pictrender_measure. */
 enum {
   PICTRENDER_OK = 0,             /* drawn; r->warnings tells what was not */
   PICTRENDER_NOT_A_PICTURE = 1,  /* no picture header or frame could be read */
@@ -76,7 +79,7 @@ typedef struct PictRenderOptions {
 typedef struct PictRenderKind {
   const char* name;  /* "bitmap", "quicktime", "shape", "region", "text", "pattern", "comment", ... */
   uint32_t found;
-  uint32_t drawn;
+  uint32_t drawn;    /* 0 from pictrender_measure, which draws nothing */
 } PictRenderKind;
 
 typedef struct PictRenderResult {
@@ -104,6 +107,22 @@ PICTRENDER_API void pictrender_default_options(PictRenderOptions* options);
 PICTRENDER_API int pictrender_render(const uint8_t* data, size_t size, const PictRenderOptions* options,
                                      PictRenderResult** result);
 
+/* Describes the picture as pictrender_render would, without drawing it: it
+ * reads the picture and plans the canvas at the options' scale or dpi, and
+ * allocates no canvas and decodes no image, so that a picture costs only
+ * its reading. Same options, result and statuses (PICTRENDER_TOO_LARGE,
+ * PICTRENDER_EMPTY_FRAME, PICTRENDER_NOT_A_PICTURE as render gives them);
+ * width, height, dpi, scale, frame, version and stopped_at are render's;
+ * stride and channels are what the pixel format would give; pixels is NULL.
+ * Each kind's `found` counts every record of the kind the picture holds
+ * (render's leaves out what it passes over, such as the fallback bitmap of
+ * a QuickTime image it drew), also for a canvas over the limit; `drawn` is
+ * 0. The warnings are the reading's ("picture stopped at byte N: ..."):
+ * what drawing would leave undrawn only pictrender_render can tell. */
+PICTRENDER_API int pictrender_measure(const uint8_t* data, size_t size, const PictRenderOptions* options,
+                                      PictRenderResult** result);
+
+/* Releases a result of pictrender_render or pictrender_measure (NULL: nothing). */
 PICTRENDER_API void pictrender_free(PictRenderResult* result);
 
 /* "1.0.0" */

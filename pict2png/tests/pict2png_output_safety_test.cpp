@@ -1,6 +1,7 @@
 // Files pict2png must not harm and work it must not do unbounded: links
 // planted at the temporary name, inputs reached again as outputs, existing
-// outputs (their mode, links to them, --no-clobber), inputs without a size
+// outputs (their mode, links to them, --no-clobber, also for a file made
+// while converting), inputs without a size
 // (pipes, FIFOs, devices), and PNG bytes that do not depend on the machine.
 #include <gtest/gtest.h>
 
@@ -12,7 +13,10 @@
 #include <vector>
 
 #include "host/file_system.h"
+#include "host/filter_entries.h"
 #include "host/library_loader.h"
+#include "pict2png/output_file.h"
+#include "pict2png/picture_conversion.h"
 #include "pict2png/tests/cli_pictures.h"
 #include "pict2png/tests/tool_runner.h"
 
@@ -152,6 +156,84 @@ TEST(Pict2PngOutputSafetyTest, AnExistingOutputIsReplacedInPlaceOrKept) {
   EXPECT_EQ(Slurp(dir.Path("keep.png")), "old");
   const RunResult fresh = Pict2Png({"--no-clobber", dir.Path("in.pict"), dir.Path("fresh.png")});
   EXPECT_EQ(fresh.status, 0) << fresh.err;
+}
+
+// Made at the output's name between the check and the commit: another
+// program's file, which --no-clobber must keep.
+void MakeTheirs(const std::string& target) { Save(target, Bytes{'t', 'h', 'e', 'i', 'r', 's'}); }
+
+struct CommitHook {
+  explicit CommitHook(void (*hook)(const std::string&)) { pict2png::OutputFile::beforeCommitForTesting = hook; }
+  ~CommitHook() { pict2png::OutputFile::beforeCommitForTesting = nullptr; }
+};
+
+// --no-clobber holds at the last step too: a file that appears while the
+// picture is converted (after the check before converting) is kept, the
+// conversion fails with status 5 naming it, and no temporary file is left.
+// Without --no-clobber the same file is replaced, so the file is indeed
+// made before the move.
+TEST(Pict2PngOutputSafetyTest, NoClobberKeepsAFileMadeWhileConverting) {
+  pict2png::FilterEntries filter;
+  std::string why;
+  ASSERT_TRUE(filter.Load(PICTFILTER_LIBRARY_PATH, &why)) << why;
+  const CommitHook hook(MakeTheirs);
+  const struct {
+    const char* name;
+    Bytes picture;
+  } cases[] = {{"the filter's bitmap", IndexedPicture(true, false)}, {"drawn", RichPicture()}};
+  for (const auto& c : cases) {
+    for (const bool noClobber : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (noClobber ? ", --no-clobber" : ""));
+      ScratchDir dir;
+      Save(dir.Path("in.pict"), c.picture);
+      pict2png::PictureSource source;
+      source.path = dir.Path("in.pict");
+      pict2png::ConversionOptions options;
+      options.output = dir.Path("out.png");
+      options.noClobber = noClobber;
+      pict2png::ConversionReport report;
+      std::string message;
+      const pict2png::Status status = pict2png::ConvertPicture(filter, source, options, &report, &message);
+      EXPECT_EQ(dir.Files(), (std::vector<std::string>{"in.pict", "out.png"}));
+      if (noClobber) {
+        EXPECT_EQ(static_cast<int>(status), 5);
+        EXPECT_EQ(message, dir.Path("out.png") + " exists (--no-clobber)");
+        EXPECT_EQ(Slurp(dir.Path("out.png")), "theirs");
+      } else {
+        EXPECT_EQ(status, pict2png::Status::kOk) << message;
+        EXPECT_EQ(Slurp(dir.Path("out.png")).compare(0, 4, "\x89PNG"), 0);
+      }
+    }
+  }
+}
+
+// The move that never replaces, and its way by a link where a file system
+// refuses renameat2's flag: to a free name it moves the file, to a taken
+// one it fails saying so and touches neither.
+TEST(Pict2PngOutputSafetyTest, MovesThatReplaceNothing) {
+  const struct {
+    const char* name;
+    bool (*move)(const std::string&, const std::string&, bool*, std::string*);
+  } ways[] = {{"RenameNoReplace", pict2png::RenameNoReplace}, {"LinkNoReplace", pict2png::LinkNoReplace}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.name);
+    ScratchDir dir;
+    Save(dir.Path("ours"), Bytes{'o', 'u', 'r', 's'});
+    Save(dir.Path("taken"), Bytes{'t', 'h', 'e', 'i', 'r', 's'});
+    bool existed = true;
+    std::string why;
+    EXPECT_FALSE(w.move(dir.Path("ours"), dir.Path("taken"), &existed, &why));
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(Slurp(dir.Path("taken")), "theirs");
+    EXPECT_EQ(Slurp(dir.Path("ours")), "ours");
+    ASSERT_TRUE(w.move(dir.Path("ours"), dir.Path("free"), &existed, &why)) << why;
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"free", "taken"}));
+    EXPECT_EQ(Slurp(dir.Path("free")), "ours");
+    EXPECT_FALSE(w.move(dir.Path("gone"), dir.Path("elsewhere"), &existed, &why));
+    EXPECT_FALSE(existed);
+    EXPECT_FALSE(why.empty());
+  }
 }
 
 // Binary data is not sent to a terminal unless -o - asks for it.

@@ -1,7 +1,8 @@
 // pict2png drawing pictures through the renderer: which pictures are drawn
 // and which keep the filter's bitmap, the resolution and its pHYs, palette,
-// RGB and RGBA output, the background, the pixel limit, what --info says was
-// drawn, containers, and every real picture of the shared corpus.
+// RGB and RGBA output, the background, the pixel limit, what --info says of
+// a drawn picture (measured, not drawn), containers, and every real picture
+// of the shared corpus.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -208,10 +209,6 @@ TEST(Pict2PngRenderTest, RenderGivesTheSamePixelsAsPaletteOrRgb) {
     EXPECT_EQ(FirstDifference(got, want), "");
     EXPECT_EQ(header.colourType, k.colourType);
     EXPECT_EQ(header.bitDepth, k.bitDepth);
-    const std::string json = Pict2Png({"--info", "--json", "--render", dir.Path("in.pict")}).out;
-    EXPECT_NE(json.find(k.colourType == 3 ? "\"output\":{\"kind\":\"palette\"" : "\"output\":{\"kind\":\"rgb\""),
-              std::string::npos)
-        << json;
   }
 }
 
@@ -342,27 +339,36 @@ TEST(Pict2PngRenderTest, ACanvasOverTheLimitIsRefusedWithItsSize) {
   EXPECT_EQ(Field(info.out, "canvas"), "32000 x 32000, over the pixel limit");
 }
 
-// --info lists per kind what was found and drawn; the warnings pict2png
-// prints are the renderer's list, which --info and --json give too.
-TEST(Pict2PngRenderTest, InfoListsWhatWasDrawnAndWarningsComeFromIt) {
+// --info measures a drawn picture instead of drawing it: per kind, what the
+// picture holds; its warnings are the reading's, which a conversion gives
+// too, with what drawing left undrawn.
+TEST(Pict2PngRenderTest, InfoListsWhatThePictureHoldsWithoutDrawing) {
   ScratchDir dir;
   Save(dir.Path("rich.pict"), RichPicture());
   const RunResult info = Pict2Png({"--info", dir.Path("rich.pict")});
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_EQ(Field(info.out, "conversion"), "drawn by the renderer");
   EXPECT_EQ(Field(info.out, "canvas"), "12 x 3 at 72 dpi (scale 1)");
-  const std::string drawn = Field(info.out, "drawn");
-  EXPECT_EQ(drawn.rfind("bitmap 2 of 2, ", 0), 0u) << drawn;
-  EXPECT_NE(drawn.find("text "), std::string::npos) << drawn;
-  EXPECT_NE(drawn.find(" of 1"), std::string::npos) << drawn;
+  EXPECT_EQ(Field(info.out, "found"), "bitmap 2, shape 2, text 1, comment 1");
+  EXPECT_EQ(Field(info.out, "warnings"), "none");
+  EXPECT_EQ(info.out.find("\ndrawn: "), std::string::npos) << info.out;
 
   const RunResult json = Pict2Png({"--info", "--json", dir.Path("rich.pict")});
   ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_NE(json.out.find("\"conversion\":\"rendered\""), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"drawn\":{\"bitmap\":{\"found\":2,\"drawn\":2}"), std::string::npos) << json.out;
-  for (const char* kind : {"quicktime", "shape", "line", "region", "text", "comment"}) {
-    EXPECT_NE(json.out.find("\"" + std::string(kind) + "\":{\"found\":"), std::string::npos) << kind;
-  }
+  EXPECT_NE(json.out.find("\"conversion\":\"rendered\",\"canvas\":{\"width\":12,\"height\":3,\"dpi\":72,\"scale\":1},"
+                          "\"found\":{\"bitmap\":2,\"quicktime\":0,\"shape\":2,\"line\":0,\"region\":0,\"text\":1,"
+                          "\"comment\":1},\"warnings\":[],\"status\":0"),
+            std::string::npos)
+      << json.out;
+
+  // Cut short: the reading's warning, in --info and in the conversion.
+  Bytes cut = RichPicture();
+  cut.resize(cut.size() - 6);  // into the last bitmap's rows
+  Save(dir.Path("cut.pict"), cut);
+  const std::string said = Field(Pict2Png({"--info", dir.Path("cut.pict")}).out, "warnings");
+  EXPECT_EQ(said.rfind("picture stopped at byte ", 0), 0u) << said;
+  const RunResult converted = Pict2Png({dir.Path("cut.pict"), dir.Path("cut.png")});
+  EXPECT_NE(converted.err.find(": warning: " + said + "\n"), std::string::npos) << converted.err;
 
   const RunResult r = Pict2Png({dir.Path("rich.pict"), dir.Path("rich.png")});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -373,15 +379,42 @@ TEST(Pict2PngRenderTest, InfoListsWhatWasDrawnAndWarningsComeFromIt) {
     ASSERT_EQ(line.rfind(head, 0), 0u) << line;
     warnings.push_back(line.substr(head.size()));
   }
-  std::string joined;
-  for (const std::string& w : warnings) joined += (joined.empty() ? "" : "; ") + w;
-  EXPECT_EQ(Field(info.out, "warnings"), warnings.empty() ? "none" : joined);
   // Not drawn is a warning: --strict refuses it and writes nothing.
   if (!warnings.empty()) {
     const RunResult strict = Pict2Png({"--strict", dir.Path("rich.pict"), dir.Path("strict.png")});
     EXPECT_EQ(strict.status, 1);
     EXPECT_EQ(strict.err, "pict2png: " + dir.Path("rich.pict") + ": " + warnings[0] + " (--strict)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.Path("strict.png")));
+  }
+}
+
+// Describing costs only the reading: neither a canvas at the pixel limit
+// (256 MiB drawn) nor twenty QuickTime images each claiming 8192 x 8192
+// pixels (each decoded, drawn) is allocated by --info.
+TEST(Pict2PngRenderTest, InfoDoesNotDrawThePicture) {
+  ScratchDir dir;
+  PictureBuilder canvas(2);
+  canvas.Start({0, 0, 8192, 8192});
+  canvas.Op(0x0031).RectField({0, 0, 10, 10});
+  Save(dir.Path("canvas.pict"), canvas.EndPic().Take());
+  PictureBuilder claims(2);
+  claims.Start({0, 0, 480, 640});
+  for (int i = 0; i < 20; ++i) claims.CompressedQuickTime("rle ", 8192, 8192, Bytes(4096, 0x11));
+  Save(dir.Path("claims.pict"), claims.EndPic().Take());
+  const struct {
+    const char* file;
+    const char* canvas;
+    const char* found;
+  } cases[] = {
+      {"canvas.pict", "8192 x 8192 at 72 dpi (scale 1)", "shape 1"},
+      {"claims.pict", "640 x 480 at 72 dpi (scale 1)", "quicktime 20"},
+  };
+  for (const auto& c : cases) {
+    const RunResult info = Pict2Png({"--info", dir.Path(c.file)});
+    ASSERT_EQ(info.status, 0) << c.file << ": " << info.err;
+    EXPECT_EQ(Field(info.out, "canvas"), c.canvas) << c.file;
+    EXPECT_EQ(Field(info.out, "found"), c.found) << c.file;
+    EXPECT_LT(info.maxResidentKb, 64 * 1024) << c.file;
   }
 }
 
@@ -424,15 +457,22 @@ TEST(Pict2PngRenderCorpusTest, EveryRealPictureConverts) {
     PngHeader png;
     ASSERT_TRUE(ReadPng(out.Path("out.png"), &got, &png));
     EXPECT_GT(got.width * got.height, 0u);
-    // Each warning is a reason --info lists.
-    const std::string listed = Field(Pict2Png({"--info", entry.path().string()}).out, "warnings");
+    std::filesystem::remove(out.Path("out.png"));
+    // Each warning --info gives (the reading's) is one of the conversion's.
+    std::string warned;
     std::istringstream lines(r.err);
     for (std::string line; std::getline(lines, line);) {
       const std::size_t at = line.find(": warning: ");
       ASSERT_NE(at, std::string::npos) << line;
-      EXPECT_NE(listed.find(line.substr(at + 11)), std::string::npos) << line << " not in " << listed;
+      warned += "; " + line.substr(at + 11) + ";";
     }
-    std::filesystem::remove(out.Path("out.png"));
+    const std::string listed = Field(Pict2Png({"--info", entry.path().string()}).out, "warnings");
+    if (listed == "none") continue;
+    std::istringstream each(listed);
+    for (std::string w; std::getline(each, w, ';');) {
+      if (!w.empty() && w[0] == ' ') w.erase(0, 1);
+      EXPECT_NE(warned.find("; " + w + ";"), std::string::npos) << w << " not among " << r.err;
+    }
   }
   EXPECT_EQ(pictures, 40);
 
@@ -449,7 +489,7 @@ TEST(Pict2PngRenderCorpusTest, EveryRealPictureConverts) {
     colours.insert(static_cast<std::uint32_t>(got.rgb[i]) << 16 | got.rgb[i + 1] << 8 | got.rgb[i + 2]);
   }
   EXPECT_EQ(colours.size(), 1000u);
-  EXPECT_EQ(Field(Pict2Png({"--info", Corpus("tm_J19.pict")}).out, "drawn"), "quicktime 3 of 3");
+  EXPECT_EQ(Field(Pict2Png({"--info", Corpus("tm_J19.pict")}).out, "found"), "bitmap 3, quicktime 3");
 }
 
 }  // namespace

@@ -3,15 +3,18 @@
 // anywhere becomes PICTRENDER_NO_MEMORY.
 #include "include/pictfilter/pictrender.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "render/model/picture_parser.h"
 #include "render/geometry/work_limits.h"
 #include "render/raster/picture_player.h"
+#include "render/raster/render_plan.h"
 
 static_assert(PICTRENDER_DEFAULT_MAX_PIXELS == pictrender::kDefaultMaxPixels);
 
@@ -65,25 +68,42 @@ void Describe(ResultBlock* r, const pictrender::Picture& picture, const pictrend
   r->dpi = 72.0 * out.plan.scaleH;
 }
 
-int Render(const std::uint8_t* data, std::size_t size, const PictRenderOptions& o, ResultBlock* r) {
-  pictrender::Picture picture;
+// Reads the picture; PICTRENDER_OK, or the failure with its cause in r.
+int Parse(const std::uint8_t* data, std::size_t size, const PictRenderOptions& o, ResultBlock* r,
+          pictrender::Picture* picture) {
   std::string why;
   const auto input = o.input == PICTRENDER_INPUT_FILE_HEADER ? pictrender::InputKind::kFileHeader
                      : o.input == PICTRENDER_INPUT_BARE      ? pictrender::InputKind::kBare
                                                              : pictrender::InputKind::kAuto;
-  const pictrender::ParseStatus ps = pictrender::ParsePicture(data, size, input, pictrender::ParseLimits{}, &picture,
+  const pictrender::ParseStatus ps = pictrender::ParsePicture(data, size, input, pictrender::ParseLimits{}, picture,
                                                               &why);
   if (ps == pictrender::ParseStatus::kNoMemory) return Fail(r, PICTRENDER_NO_MEMORY, "out of memory");
   if (ps != pictrender::ParseStatus::kOk) {
     SetError(r, why.empty() ? std::string("not a picture") : why);
     return PICTRENDER_NOT_A_PICTURE;
   }
+  return PICTRENDER_OK;
+}
+
+std::size_t StopOffsetBase(const pictrender::Picture& picture, const std::uint8_t* data) {
+  return picture.bytes != nullptr ? static_cast<std::size_t>(picture.bytes - data) : 0;
+}
+
+void SetTooLarge(ResultBlock* r, const pictrender::CanvasPlan& plan, const PictRenderOptions& o) {
+  SetError(r, "the canvas of " + std::to_string(plan.width) + " x " + std::to_string(plan.height) +
+                  " pixels passes the limit of " +
+                  std::to_string(o.max_pixels == 0 ? PICTRENDER_DEFAULT_MAX_PIXELS : o.max_pixels) + " pixels");
+}
+
+int Render(const std::uint8_t* data, std::size_t size, const PictRenderOptions& o, ResultBlock* r) {
+  pictrender::Picture picture;
+  if (const int parsed = Parse(data, size, o, r, &picture); parsed != PICTRENDER_OK) return parsed;
   pictrender::RenderOptions ro;
   ro.scale.scale = o.scale;
   ro.scale.dpi = o.dpi;
   ro.background = pictrender::Rgba8{o.background[0], o.background[1], o.background[2], o.background[3]};
   ro.maxPixels = o.max_pixels;
-  ro.stopOffsetBase = picture.bytes != nullptr ? static_cast<std::size_t>(picture.bytes - data) : 0;
+  ro.stopOffsetBase = StopOffsetBase(picture, data);
   pictrender::RenderOutcome out = pictrender::RenderPicture(picture, ro);
   Describe(r, picture, out, data);
   r->width = static_cast<std::uint32_t>(out.status == pictrender::RenderStatus::kTooLarge
@@ -96,9 +116,7 @@ int Render(const std::uint8_t* data, std::size_t size, const PictRenderOptions& 
     return Fail(r, PICTRENDER_EMPTY_FRAME, "the picture frame has no pixels");
   }
   if (out.status == pictrender::RenderStatus::kTooLarge) {
-    SetError(r, "the canvas of " + std::to_string(out.plan.width) + " x " + std::to_string(out.plan.height) +
-                    " pixels passes the limit of " +
-                    std::to_string(o.max_pixels == 0 ? PICTRENDER_DEFAULT_MAX_PIXELS : o.max_pixels) + " pixels");
+    SetTooLarge(r, out.plan, o);
     return PICTRENDER_TOO_LARGE;
   }
   r->canvas = std::move(out.canvas);
@@ -123,6 +141,102 @@ int Render(const std::uint8_t* data, std::size_t size, const PictRenderOptions& 
   return PICTRENDER_OK;
 }
 
+// The kind an operation counts as, by the names of kKindNames; null for a
+// change of state or an opcode passed over that is no image.
+struct KindOfOp {
+  std::uint16_t opcode;
+  const char* operator()(const pictrender::StateChange&) const { return nullptr; }
+  const char* operator()(const pictrender::ShapeOp& s) const {
+    return s.kind == pictrender::ShapeKind::kRgn ? "region" : "shape";
+  }
+  const char* operator()(const pictrender::LineOp&) const { return "line"; }
+  const char* operator()(const pictrender::TextOp&) const { return "text"; }
+  const char* operator()(const pictrender::BitmapOp&) const { return "bitmap"; }
+  const char* operator()(const pictrender::QuickTimeOp&) const { return "quicktime"; }
+  const char* operator()(const pictrender::CommentOp&) const { return "comment"; }
+  // A bitmap or QuickTime record the model could not read is still one found.
+  const char* operator()(const pictrender::SkippedOp&) const {
+    if (opcode == 0x90 || opcode == 0x91 || opcode == 0x98 || opcode == 0x99 || opcode == 0x9A || opcode == 0x9B) {
+      return "bitmap";
+    }
+    return opcode == 0x8200 || opcode == 0x8201 ? "quicktime" : nullptr;
+  }
+};
+
+// The player's largest canvas side (render/raster/picture_player.cpp): a
+// canvas it would refuse is refused here too.
+constexpr std::int64_t kMaxCanvasSide = std::int64_t{1} << 24;
+
+// What pictrender_render would say of the picture before drawing it: the
+// parse, the canvas's plan and the records found, no canvas and no image
+// decoded.
+int Measure(const std::uint8_t* data, std::size_t size, const PictRenderOptions& o, ResultBlock* r) {
+  pictrender::Picture picture;
+  if (const int parsed = Parse(data, size, o, r, &picture); parsed != PICTRENDER_OK) return parsed;
+  pictrender::RenderOutcome out;
+  for (const char* name : pictrender::kKindNames) out.kinds.push_back(pictrender::KindCount{name});
+  for (const pictrender::Operation& op : picture.ops) {
+    const char* kind = std::visit(KindOfOp{op.opcode}, op.body);
+    if (kind == nullptr) continue;
+    for (pictrender::KindCount& k : out.kinds) {
+      if (std::strcmp(k.name, kind) == 0) ++k.found;
+    }
+  }
+  if (!picture.reachedEnd) {
+    out.warnings.push_back("picture stopped at byte " + std::to_string(StopOffsetBase(picture, data) + picture.stoppedAt) +
+                           ": " + picture.stopReason);
+  }
+  if (picture.frame.Empty()) {
+    Describe(r, picture, out, data);
+    return Fail(r, PICTRENDER_EMPTY_FRAME, "the picture frame has no pixels");
+  }
+  out.plan = pictrender::PlanCanvas(picture, pictrender::ScaleChoice{o.scale, o.dpi});
+  Describe(r, picture, out, data);
+  r->width = static_cast<std::uint32_t>(std::min<std::int64_t>(out.plan.width, UINT32_MAX));
+  r->height = static_cast<std::uint32_t>(std::min<std::int64_t>(out.plan.height, UINT32_MAX));
+  const std::uint64_t maxPixels = o.max_pixels == 0 ? PICTRENDER_DEFAULT_MAX_PIXELS : o.max_pixels;
+  if (out.plan.width > kMaxCanvasSide || out.plan.height > kMaxCanvasSide ||
+      static_cast<std::uint64_t>(out.plan.width) * static_cast<std::uint64_t>(out.plan.height) > maxPixels) {
+    SetTooLarge(r, out.plan, o);
+    return PICTRENDER_TOO_LARGE;
+  }
+  r->channels = o.pixel_format == PICTRENDER_RGB8 ? 3 : 4;
+  r->stride = r->width * r->channels;
+  return PICTRENDER_OK;
+}
+
+// The checks and the result every entry shares around `work` (Render or Measure).
+int Entry(int (*work)(const std::uint8_t*, std::size_t, const PictRenderOptions&, ResultBlock*), const uint8_t* data,
+          size_t size, const PictRenderOptions* options, PictRenderResult** result) {
+  if (result == nullptr) return PICTRENDER_BAD_ARGUMENT;
+  *result = nullptr;
+  auto* r = new (std::nothrow) ResultBlock();
+  if (r == nullptr) return PICTRENDER_NO_MEMORY;
+  *result = r;
+  r->stopped_at = -1;
+  PictRenderOptions o;
+  pictrender_default_options(&o);
+  // A caller's struct shorter than ours is refused before more of it is read.
+  const bool shortOptions = options != nullptr && options->struct_size < sizeof(PictRenderOptions);
+  if (options != nullptr && !shortOptions) o = *options;
+  if ((data == nullptr && size != 0) || shortOptions || !ValidOptions(o)) {
+    return Fail(r, PICTRENDER_BAD_ARGUMENT, "bad argument: null data, or options out of range");
+  }
+  try {
+    return work(data != nullptr ? data : reinterpret_cast<const std::uint8_t*>(""), size, o, r);
+  } catch (const std::bad_alloc&) {
+  } catch (...) {
+  }
+  // Whatever was built is let go; the result keeps only the status's cause.
+  r->canvas = pictrender::Canvas{};
+  r->pixels = nullptr;
+  r->kinds = nullptr;
+  r->kind_count = 0;
+  r->warnings = nullptr;
+  r->warning_count = 0;
+  return Fail(r, PICTRENDER_NO_MEMORY, "out of memory");
+}
+
 }  // namespace
 
 extern "C" {
@@ -139,33 +253,12 @@ PICTRENDER_API void pictrender_default_options(PictRenderOptions* options) {
 
 PICTRENDER_API int pictrender_render(const uint8_t* data, size_t size, const PictRenderOptions* options,
                                      PictRenderResult** result) {
-  if (result == nullptr) return PICTRENDER_BAD_ARGUMENT;
-  *result = nullptr;
-  auto* r = new (std::nothrow) ResultBlock();
-  if (r == nullptr) return PICTRENDER_NO_MEMORY;
-  *result = r;
-  r->stopped_at = -1;
-  PictRenderOptions o;
-  pictrender_default_options(&o);
-  // A caller's struct shorter than ours is refused before more of it is read.
-  const bool shortOptions = options != nullptr && options->struct_size < sizeof(PictRenderOptions);
-  if (options != nullptr && !shortOptions) o = *options;
-  if ((data == nullptr && size != 0) || shortOptions || !ValidOptions(o)) {
-    return Fail(r, PICTRENDER_BAD_ARGUMENT, "bad argument: null data, or options out of range");
-  }
-  try {
-    return Render(data != nullptr ? data : reinterpret_cast<const std::uint8_t*>(""), size, o, r);
-  } catch (const std::bad_alloc&) {
-  } catch (...) {
-  }
-  // Whatever was built is let go; the result keeps only the status's cause.
-  r->canvas = pictrender::Canvas{};
-  r->pixels = nullptr;
-  r->kinds = nullptr;
-  r->kind_count = 0;
-  r->warnings = nullptr;
-  r->warning_count = 0;
-  return Fail(r, PICTRENDER_NO_MEMORY, "out of memory");
+  return Entry(Render, data, size, options, result);
+}
+
+PICTRENDER_API int pictrender_measure(const uint8_t* data, size_t size, const PictRenderOptions* options,
+                                      PictRenderResult** result) {
+  return Entry(Measure, data, size, options, result);
 }
 
 PICTRENDER_API void pictrender_free(PictRenderResult* result) {

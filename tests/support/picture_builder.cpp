@@ -300,6 +300,24 @@ PictureBuilder& PictureBuilder::LongComment(std::uint16_t kind, const Bytes& dat
   return Raw(data);
 }
 
+PictureBuilder& PictureBuilder::CompressedQuickTime(const char (&codec)[5], std::uint16_t width,
+                                                    std::uint16_t height, const Bytes& data) {
+  PictureBuilder rec;
+  rec.Word(0);  // version
+  for (const std::uint32_t m : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) rec.Long(m);
+  rec.Long(0).RectField(Rect{0, 0, 0, 0});  // no matte
+  rec.Word(0).RectField(Rect{0, 0, static_cast<std::int16_t>(height), static_cast<std::int16_t>(width)}).Long(0);
+  rec.Long(0);  // no mask
+  rec.Long(86);
+  for (int i = 0; i < 4; ++i) rec.Byte(static_cast<std::uint8_t>(codec[i]));
+  rec.Zeros(6).Word(0).Word(0).Word(0).Long(0).Long(0).Long(0);  // data reference, version, revision, vendor, quality
+  rec.Word(width).Word(height).Long(0x00480000).Long(0x00480000);
+  rec.Long(static_cast<std::uint32_t>(data.size())).Word(1).Zeros(32).Word(24).Word(0xFFFF);
+  rec.Raw(data);
+  Op(0x8200).Long(static_cast<std::uint32_t>(rec.Size()));
+  return Raw(rec.bytes());
+}
+
 PictureBuilder& PictureBuilder::Start(const Rect& frame, bool withFileHeader, bool macBinary) {
   if (macBinary) MacBinaryHeader();
   if (withFileHeader) FileHeader();

@@ -114,6 +114,13 @@ class PictureBuilder {
   PictureBuilder& ShortComment(std::uint16_t kind);
   PictureBuilder& LongComment(std::uint16_t kind, const Bytes& data);
 
+  // CompressedQuickTime (0x8200) with its data length: an identity matrix,
+  // no matte or mask, srcRect the image's size, and an 86-byte image
+  // description (codec, width, height, 72 dpi, depth 24, no colour table)
+  // whose data is `data`.
+  PictureBuilder& CompressedQuickTime(const char (&codec)[5], std::uint16_t width, std::uint16_t height,
+                                      const Bytes& data);
+
   // File header (unless bare), frame and version opcodes in one go.
   PictureBuilder& Start(const Rect& frame, bool withFileHeader = true, bool macBinary = false);
 

@@ -41,44 +41,21 @@ file(MAKE_DIRECTORY ${WORK}/windows ${WORK}/native)
 
 # Text is drawn by the platform's text engine on Windows (GDI) and by
 # FreeType natively: glyph shapes and their anti-aliasing differ, so a
-# picture with text drawn has other pixels, and may come out with another
-# number of colours (a palette or RGB). For those the report must agree but
-# for its output line, and the image in size and, within a floor that still
-# tells the picture from another or a blank one, in pixels (PSNR at least
-# 12 dB; the corpus gives 13.8 to 44).
+# picture with text has other pixels, and may come out with another number
+# of colours (a palette or RGB). For those the image must agree in size and,
+# within a floor that still tells the picture from another or a blank one,
+# in pixels (PSNR at least 12 dB; the corpus gives 13.8 to 44). --info draws
+# nothing, so its report is the same on both.
 set(text_pictures "")
 foreach(picture IN LISTS pictures)
   execute_process(COMMAND ${NATIVE_PICT2PNG} --info ${picture} OUTPUT_VARIABLE text)
-  if(text MATCHES "\ndrawn: [^\n]*text [1-9]")
+  if(text MATCHES "\nfound: [^\n]*text [1-9]")
     list(APPEND text_pictures ${picture})
   endif()
 endforeach()
-function(mask_text_outputs var)
-  set(s "${${var}}")
-  foreach(picture IN LISTS text_pictures)
-    string(FIND "${s}" "file: ${picture}\n" at)
-    if(at LESS 0)
-      continue()
-    endif()
-    string(SUBSTRING "${s}" ${at} -1 after)
-    string(FIND "${after}" "\noutput: " line)  # the picture's own: the first after its name
-    if(line LESS 0)
-      continue()
-    endif()
-    math(EXPR line "${at} + ${line} + 1")
-    string(SUBSTRING "${s}" 0 ${line} before)
-    string(SUBSTRING "${s}" ${line} -1 after)
-    string(FIND "${after}" "\n" end)
-    string(SUBSTRING "${after}" ${end} -1 after)
-    set(s "${before}output: (drawn with the platform's fonts)${after}")
-  endforeach()
-  set(${var} "${s}" PARENT_SCOPE)
-endfunction()
 
 convert(win_rc win_info win_err ${EMULATOR} ${PICT2PNG} --info -v)
 convert(native_rc native_info native_err ${NATIVE_PICT2PNG} --info -v)
-mask_text_outputs(win_info)
-mask_text_outputs(native_info)
 if(NOT win_rc EQUAL native_rc OR NOT win_info STREQUAL native_info OR NOT win_err STREQUAL native_err)
   file(WRITE ${WORK}/info_windows.txt "${win_info}${win_err}")
   file(WRITE ${WORK}/info_native.txt "${native_info}${native_err}")
@@ -132,7 +109,7 @@ endfunction()
 foreach(picture IN LISTS pictures)
   get_filename_component(base ${picture} NAME_WLE)
   execute_process(COMMAND ${NATIVE_PICT2PNG} --info ${picture} OUTPUT_VARIABLE text)
-  if(text MATCHES "\ndrawn: [^\n]*quicktime [1-9]")
+  if(text MATCHES "\nfound: [^\n]*quicktime [1-9]")
     set(decoder_differs_${base}.pnm TRUE)
     list(APPEND quicktime_images ${base}.pnm)
   endif()

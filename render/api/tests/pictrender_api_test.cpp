@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pictfilter/pictrender.h"
@@ -231,6 +232,121 @@ TEST(RenderApi, SaysWhereAPictureStopped) {
                                                         std::to_string(res.r->stopped_at)) == 0;
   }
   EXPECT_TRUE(said);
+}
+
+std::uint32_t Found(const PictRenderResult& r, const std::string& kind) {
+  for (std::uint32_t i = 0; i < r.kind_count; ++i) {
+    if (kind == r.kinds[i].name) return r.kinds[i].found;
+  }
+  ADD_FAILURE() << "no kind " << kind;
+  return 0;
+}
+
+// Measuring tells what rendering would of the canvas and the picture, with
+// the same statuses, and no pixels.
+TEST(RenderApi, MeasureDescribesWhatRenderWouldDraw) {
+  const Bytes small = SmallPicture();
+  Bytes cut = small;
+  cut.resize(cut.size() - 14);  // into the paintRect: the end is gone
+  PictureBuilder e;
+  e.Start(Rect{5, 5, 5, 9});
+  const Bytes empty = e.EndPic().Take();
+  const Bytes junk(600, 0x41);
+  struct Case {
+    const char* name;
+    const Bytes* data;
+    double scale, dpi;
+    std::uint64_t maxPixels;
+    int status;
+  };
+  const Case cases[] = {
+      {"defaults", &small, 0, 0, 0, PICTRENDER_OK},
+      {"scale_2", &small, 2, 0, 0, PICTRENDER_OK},
+      {"dpi_216", &small, 0, 216, 0, PICTRENDER_OK},
+      {"cut", &cut, 0, 0, 0, PICTRENDER_OK},
+      {"too_large", &small, 100, 0, 1000, PICTRENDER_TOO_LARGE},
+      {"empty_frame", &empty, 0, 0, 0, PICTRENDER_EMPTY_FRAME},
+      {"junk", &junk, 0, 0, 0, PICTRENDER_NOT_A_PICTURE},
+      {"bad_scale", &small, -1, 0, 0, PICTRENDER_BAD_ARGUMENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictRenderOptions o;
+    pictrender_default_options(&o);
+    o.scale = c.scale;
+    o.dpi = c.dpi;
+    o.max_pixels = c.maxPixels;
+    o.pixel_format = PICTRENDER_RGB8;
+    Result drawn, measured;
+    ASSERT_EQ(pictrender_render(c.data->data(), c.data->size(), &o, &drawn.r), c.status);
+    ASSERT_EQ(pictrender_measure(c.data->data(), c.data->size(), &o, &measured.r), c.status);
+    const PictRenderResult& d = *drawn.r;
+    const PictRenderResult& m = *measured.r;
+    EXPECT_EQ(m.pixels, nullptr);
+    EXPECT_EQ(m.width, d.width);
+    EXPECT_EQ(m.height, d.height);
+    EXPECT_DOUBLE_EQ(m.dpi, d.dpi);
+    EXPECT_DOUBLE_EQ(m.scale, d.scale);
+    EXPECT_EQ(m.frame_bottom, d.frame_bottom);
+    EXPECT_EQ(m.frame_right, d.frame_right);
+    EXPECT_EQ(m.version, d.version);
+    EXPECT_EQ(m.stopped_at, d.stopped_at);
+    EXPECT_EQ(std::string(m.error != nullptr ? m.error : "-"), std::string(d.error != nullptr ? d.error : "-"));
+    if (c.status != PICTRENDER_OK) continue;
+    EXPECT_EQ(m.stride, d.stride);
+    ASSERT_EQ(m.kind_count, d.kind_count);
+    for (std::uint32_t k = 0; k < m.kind_count; ++k) {
+      EXPECT_STREQ(m.kinds[k].name, d.kinds[k].name);
+      EXPECT_EQ(m.kinds[k].found, d.kinds[k].found) << m.kinds[k].name;
+      EXPECT_EQ(m.kinds[k].drawn, 0u) << m.kinds[k].name;
+    }
+    // The reading's warning, word for word; drawing adds none here.
+    if (c.data == &cut) {
+      EXPECT_GT(m.stopped_at, 512);
+      EXPECT_EQ(m.warning_count, 1u);
+    }
+    ASSERT_EQ(m.warning_count, d.warning_count);
+    for (std::uint32_t w = 0; w < m.warning_count; ++w) EXPECT_STREQ(m.warnings[w], d.warnings[w]);
+  }
+  Result nowhere;
+  EXPECT_EQ(pictrender_measure(small.data(), small.size(), nullptr, nullptr), PICTRENDER_BAD_ARGUMENT);
+  EXPECT_EQ(pictrender_measure(nullptr, 10, nullptr, &nowhere.r), PICTRENDER_BAD_ARGUMENT);
+}
+
+// Measuring counts every record the picture holds, also over the canvas
+// limit, and decodes no image: a codec the renderer lacks goes unnoticed,
+// where drawing warns of it.
+TEST(RenderApi, MeasureCountsRecordsAndDecodesNoImage) {
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 40, 80});
+  for (int i = 0; i < 3; ++i) b.CompressedQuickTime("zzzz", 4000, 3000, Bytes(64, 0x5A));
+  b.Line(Point{1, 1}, Point{10, 20});
+  b.RegionOp(0x81, Rect{2, 2, 9, 9});
+  b.Op(0x0031).RectField(Rect{0, 0, 4, 4});
+  b.ShortComment(100);
+  const Bytes pict = b.EndPic().Take();
+
+  Result drawn, measured;
+  ASSERT_EQ(pictrender_render(pict.data(), pict.size(), nullptr, &drawn.r), PICTRENDER_OK);
+  ASSERT_EQ(pictrender_measure(pict.data(), pict.size(), nullptr, &measured.r), PICTRENDER_OK);
+  ASSERT_GE(drawn.r->warning_count, 3u);
+  EXPECT_STREQ(drawn.r->warnings[0], "1 QuickTime image (codec 'zzzz') not drawn: no fallback");
+  EXPECT_EQ(measured.r->warning_count, 0u);
+  const std::pair<const char*, std::uint32_t> expected[] = {{"bitmap", 0}, {"quicktime", 3}, {"shape", 1},
+                                                            {"line", 1},   {"region", 1},    {"text", 0},
+                                                            {"comment", 1}};
+  for (const auto& [kind, n] : expected) {
+    EXPECT_EQ(Found(*measured.r, kind), n) << kind;
+    EXPECT_EQ(Found(*drawn.r, kind), n) << kind;
+  }
+
+  PictRenderOptions o;
+  pictrender_default_options(&o);
+  o.max_pixels = 100;
+  Result over;
+  ASSERT_EQ(pictrender_measure(pict.data(), pict.size(), &o, &over.r), PICTRENDER_TOO_LARGE);
+  EXPECT_EQ(over.r->width, 80u);
+  EXPECT_EQ(Found(*over.r, "quicktime"), 3u);
 }
 
 // No global state: renders on several threads at once give what one gives
