@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -39,8 +41,12 @@ void SetError(ResultBlock* r, const std::string& text) {
   r->error = r->errorText.c_str();
 }
 
+// The options as the first release laid them out, ending at max_pixels:
+// callers built then pass this size, and the later fields keep their defaults.
+constexpr std::size_t kFirstOptionsSize = offsetof(PictRenderOptions, max_operations);
+
 bool ValidOptions(const PictRenderOptions& o) {
-  if (o.struct_size < sizeof(PictRenderOptions)) return false;
+  if (o.struct_size < kFirstOptionsSize) return false;
   if (!std::isfinite(o.scale) || o.scale < 0 || !std::isfinite(o.dpi) || o.dpi < 0) return false;
   if (o.pixel_format != PICTRENDER_RGBA8 && o.pixel_format != PICTRENDER_RGB8) return false;
   return o.input <= PICTRENDER_INPUT_BARE;
@@ -75,8 +81,10 @@ int Parse(const std::uint8_t* data, std::size_t size, const PictRenderOptions& o
   const auto input = o.input == PICTRENDER_INPUT_FILE_HEADER ? pictrender::InputKind::kFileHeader
                      : o.input == PICTRENDER_INPUT_BARE      ? pictrender::InputKind::kBare
                                                              : pictrender::InputKind::kAuto;
-  const pictrender::ParseStatus ps = pictrender::ParsePicture(data, size, input, pictrender::ParseLimits{}, picture,
-                                                              &why);
+  pictrender::ParseLimits limits;
+  if (o.max_operations != 0) limits.maxOperations = static_cast<std::size_t>(std::min<std::uint64_t>(o.max_operations, SIZE_MAX));
+  if (o.max_model_bytes != 0) limits.maxModelBytes = static_cast<std::size_t>(std::min<std::uint64_t>(o.max_model_bytes, SIZE_MAX));
+  const pictrender::ParseStatus ps = pictrender::ParsePicture(data, size, input, limits, picture, &why);
   if (ps == pictrender::ParseStatus::kNoMemory) return Fail(r, PICTRENDER_NO_MEMORY, "out of memory");
   if (ps != pictrender::ParseStatus::kOk) {
     SetError(r, why.empty() ? std::string("not a picture") : why);
@@ -216,9 +224,13 @@ int Entry(int (*work)(const std::uint8_t*, std::size_t, const PictRenderOptions&
   r->stopped_at = -1;
   PictRenderOptions o;
   pictrender_default_options(&o);
-  // A caller's struct shorter than ours is refused before more of it is read.
-  const bool shortOptions = options != nullptr && options->struct_size < sizeof(PictRenderOptions);
-  if (options != nullptr && !shortOptions) o = *options;
+  // A caller's struct shorter than the first release's is refused before
+  // more of it is read; of a longer one, only what it holds is read.
+  const bool shortOptions = options != nullptr && options->struct_size < kFirstOptionsSize;
+  if (options != nullptr && !shortOptions) {
+    std::memcpy(&o, options, std::min<std::size_t>(options->struct_size, sizeof o));
+    o.struct_size = sizeof o;
+  }
   if ((data == nullptr && size != 0) || shortOptions || !ValidOptions(o)) {
     return Fail(r, PICTRENDER_BAD_ARGUMENT, "bad argument: null data, or options out of range");
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -216,6 +217,50 @@ TEST(RenderApi, RefusesWhatItCannotDraw) {
   EXPECT_EQ(pictrender_render(nullptr, 10, nullptr, &nullData.r), PICTRENDER_BAD_ARGUMENT);
   EXPECT_EQ(pictrender_render(pict.data(), pict.size(), nullptr, nullptr), PICTRENDER_BAD_ARGUMENT);
   pictrender_free(nullptr);
+}
+
+// The model's limits are the caller's to set; a caller built against the
+// first release's shorter options is still served, with the defaults.
+TEST(RenderApi, TakesTheModelsLimitsAndTheFirstReleasesOptions) {
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 20, 20});
+  for (int i = 0; i < 400; ++i) b.RectOp(0x0031, Rect{0, 0, 5, static_cast<std::int16_t>(1 + i % 19)});
+  const Bytes pict = b.EndPic().Take();
+  struct Case {
+    const char* name;
+    std::uint64_t maxOperations, maxModelBytes;
+    const char* warning;  // nullptr: read to its end
+  };
+  const Case cases[] = {
+      {"defaults", 0, 0, nullptr},
+      {"operations", 50, 0, "the operation limit"},
+      {"memory", 0, 4096, "the picture model's memory limit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictRenderOptions o;
+    pictrender_default_options(&o);
+    o.max_operations = c.maxOperations;
+    o.max_model_bytes = c.maxModelBytes;
+    Result res;
+    ASSERT_EQ(pictrender_render(pict.data(), pict.size(), &o, &res.r), PICTRENDER_OK);
+    bool warned = false;
+    for (std::uint32_t i = 0; i < res.r->warning_count; ++i) {
+      warned = warned || (c.warning != nullptr && std::string(res.r->warnings[i]).find(c.warning) != std::string::npos);
+    }
+    EXPECT_EQ(res.r->stopped_at >= 0, c.warning != nullptr);
+    EXPECT_EQ(warned, c.warning != nullptr);
+  }
+  // The first release's struct ended at max_pixels; what follows is not read.
+  struct FirstOptions {
+    PictRenderOptions head;
+  } first{};
+  pictrender_default_options(&first.head);
+  first.head.struct_size = static_cast<std::uint32_t>(offsetof(PictRenderOptions, max_operations));
+  first.head.max_operations = 1;  // beyond the struct the caller says it has
+  Result old;
+  ASSERT_EQ(pictrender_render(pict.data(), pict.size(), &first.head, &old.r), PICTRENDER_OK);
+  EXPECT_EQ(old.r->stopped_at, -1);
 }
 
 TEST(RenderApi, SaysWhereAPictureStopped) {

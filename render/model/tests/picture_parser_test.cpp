@@ -661,5 +661,62 @@ TEST(Bitmaps, Version1RecordsAreBitMapsWhateverBit15Says) {
   EXPECT_EQ(m.map.rowBytes, 8);
 }
 
+// State changes that a later one of their field replaces before anything
+// is drawn are not kept: a picture of many state opcodes keeps one of each,
+// and the drawing that follows sees the same state.
+TEST(PictureModel, KeepsOnlyTheStateChangesThatCount) {
+  PictureBuilder b;
+  b.Start(pictest::Rect{0, 0, 20, 20});
+  for (int i = 0; i < 5000; ++i) {
+    b.Op(0x0003).Word(static_cast<std::uint16_t>(i));      // TxFont
+    b.Op(0x000D).Word(static_cast<std::uint16_t>(9 + i % 5));  // TxSize
+    b.Origin(1, 0);                                         // Origins add up: each kept
+  }
+  b.RectOp(0x0031, pictest::Rect{0, 0, 5, 5});
+  b.Op(0x0003).Word(7).Op(0x0003).Word(8);
+  const Picture p = Parse(b.EndPic().Take());
+  ASSERT_TRUE(p.reachedEnd);
+  std::size_t fonts = 0, sizes = 0, origins = 0;
+  std::int32_t lastFont = -1, lastSize = -1;
+  bool afterRect = false;
+  for (const Operation& op : p.ops) {
+    if (std::holds_alternative<ShapeOp>(op.body)) afterRect = true;
+    const auto* c = std::get_if<StateChange>(&op.body);
+    if (c == nullptr) continue;
+    if (c->field == StateField::kTxFont) {
+      ++fonts;
+      if (!afterRect) lastFont = c->a;
+    }
+    if (c->field == StateField::kTxSize) {
+      ++sizes;
+      lastSize = c->a;
+    }
+    origins += c->field == StateField::kOrigin ? 1 : 0;
+  }
+  EXPECT_EQ(fonts, 2u);  // the last before the rectangle, the last after it
+  EXPECT_EQ(lastFont, 4999);
+  EXPECT_EQ(sizes, 1u);
+  EXPECT_EQ(lastSize, 9 + 4999 % 5);
+  EXPECT_EQ(origins, 5000u);
+}
+
+// The model's memory stops the reading where it is passed, with what came
+// before kept.
+TEST(PictureModel, StopsAtItsMemoryLimit) {
+  PictureBuilder b;
+  b.Start(pictest::Rect{0, 0, 20, 20});
+  for (int i = 0; i < 2000; ++i) b.LongText(pictest::Point{10, 10}, std::string(200, 'x'));
+  const Bytes file = b.EndPic().Take();
+  ParseLimits limits;
+  limits.maxModelBytes = 64 * 1024;
+  const Picture p = Parse(file, InputKind::kAuto, limits);
+  EXPECT_FALSE(p.reachedEnd);
+  EXPECT_EQ(p.stopReason, "the picture model's memory limit");
+  EXPECT_GT(p.ops.size(), 10u);
+  EXPECT_LT(p.ops.size(), 2000u);
+  EXPECT_TRUE(Parse(file).reachedEnd);
+}
+
+
 }  // namespace
 }  // namespace pictrender
