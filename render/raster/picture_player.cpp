@@ -236,8 +236,20 @@ class Player {
       if (c.found > c.drawn) w.push_back(Join({Count(c.found - c.drawn, one, many), " not drawn"}));
     };
     // One sentence per QuickTime image not drawn, naming its codec.
+    // Images left undrawn for the same reason share one sentence with
+    // their count, in the order each reason first came.
+    std::vector<std::pair<std::string, std::uint32_t>> sentences;
     for (const auto& [why, fallback] : qtProblems_) {
-      w.push_back(Join({"1 QuickTime image ", why, fallback ? " not drawn: fallback drawn" : " not drawn: no fallback"}));
+      std::string tail = Join({why, fallback ? " not drawn: fallback drawn" : " not drawn: no fallback"});
+      auto same = std::find_if(sentences.begin(), sentences.end(), [&](const auto& e) { return e.first == tail; });
+      if (same == sentences.end()) {
+        sentences.emplace_back(std::move(tail), 1);
+      } else {
+        ++same->second;
+      }
+    }
+    for (const auto& [tail, count] : sentences) {
+      w.push_back(Join({Count(count, "QuickTime image", "QuickTime images"), " ", tail}));
     }
     const KindCount& b = K(kBitmap);
     if (b.found > b.drawn) {

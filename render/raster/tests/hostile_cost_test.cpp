@@ -77,6 +77,27 @@ Bytes FullRangeLines(int count) {
   return b.EndPic().Take();
 }
 
+// Thousands of QuickTime records of a codec no one decodes, each a tiny
+// claim: every one is reported, in one sentence.
+Bytes ManyUndecodedImages() {
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 64, 64});
+  for (int i = 0; i < 3000; ++i) b.CompressedQuickTime("zzzz", 16, 16, Bytes(8, 0));
+  return b.EndPic().Take();
+}
+
+// Hundreds of thousands of state opcodes, each replacing the last.
+Bytes ManyStateChanges() {
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 64, 64});
+  for (int i = 0; i < 120000; ++i) {
+    b.Op(0x0003).Word(static_cast<std::uint16_t>(i));
+    b.Op(0x000D).Word(static_cast<std::uint16_t>(1 + i % 90));
+  }
+  b.RectOp(0x0031, Rect{0, 0, 10, 10});
+  return b.EndPic().Take();
+}
+
 // A plain picture for the time scale: a bitmap over the frame, rectangles
 // and a little text, the kind of work real pictures do.
 Bytes PlainPicture() {
@@ -133,8 +154,27 @@ TEST_P(HostileCost, StaysWithinTheWorkLimit) {
   const double unit = PlainSeconds();
   std::unique_ptr<Rendered> r;
   const double t = Seconds([&] { r = Render(file); });
-  std::printf("%-32s %8zu bytes  %5d x %-5d  %.3f s  (%.1f plain, plain %.4f s)\n", c.name, file.size(),
-              r->out.canvas.width, r->out.canvas.height, t, t / unit, unit);
+  ASSERT_EQ(r->parse, pictrender::ParseStatus::kOk);
+  const pictrender::RenderOutcome& out = r->out;
+  ASSERT_EQ(out.status, pictrender::RenderStatus::kOk);
+  // The counters: all the work stays within the limit, give or take the one
+  // drawing that passed it (no more than the canvas), and the model keeps
+  // what counts.
+  const std::uint64_t canvas = std::uint64_t(out.canvas.width) * std::uint64_t(out.canvas.height);
+  EXPECT_LE(out.workSpent, out.workLimit + canvas);
+  EXPECT_LE(out.decodedPixels, out.workLimit);
+  EXPECT_LE(r->picture.ops.size(), 20000u);
+  // The canvas keeps the frame's proportions.
+  const double frameRatio = double(r->picture.frame.Width()) / double(r->picture.frame.Height());
+  EXPECT_NEAR(double(out.canvas.width) / double(out.canvas.height), frameRatio, 0.02 * frameRatio);
+  // Warnings of one kind come as one sentence.
+  EXPECT_LE(out.warnings.size(), 8u);
+  // Time only as a backstop: a real picture of this kind of work is about
+  // one plain picture; 500 of them is about two seconds on this machine.
+  EXPECT_LT(t, 500 * unit) << t << " s against " << unit << " s for the plain picture";
+  std::printf("%-28s %7zu bytes  %5d x %-5d  %.3f s (%.0f plain)  work %llu of %llu\n", c.name, file.size(),
+              out.canvas.width, out.canvas.height, t, t / unit, static_cast<unsigned long long>(out.workSpent),
+              static_cast<unsigned long long>(out.workLimit));
 }
 
 const HostileCase kCases[] = {
@@ -145,6 +185,8 @@ const HostileCase kCases[] = {
     {"tall_bitmap_and_text", TallBitmapAndText},
     {"fills_on_the_largest_canvas", [] { return ManyFills(2000); }},
     {"full_range_lines", [] { return FullRangeLines(2000); }},
+    {"many_undecoded_images", ManyUndecodedImages},
+    {"many_state_changes", ManyStateChanges},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileCost, ::testing::ValuesIn(kCases),
