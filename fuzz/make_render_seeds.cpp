@@ -10,6 +10,7 @@
 
 using pictest::Bytes;
 using pictest::PictureBuilder;
+using pictest::Point;
 using pictest::Rect;
 
 namespace {
@@ -208,6 +209,27 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i) QuickTimeClaim(b, "rle ", 1024, 1024, 8, oneLine);
     b.BitMapRecord(0x90, 2, Rect{0, 0, 2, 16});
     b.Raw({0xF0, 0x0F, 0x0F, 0xF0});
+  });
+  // Text far larger than the frame, outlined and shadowed, widened, and a
+  // bitmap that squeezes many rows into a point: the costs a glyph's size
+  // and a fine image ratio would bring.
+  add("large_text", [](PictureBuilder& b) {
+    b.Op(0x0003).Word(21).Op(0x000D).Word(2000);
+    b.Op(0x0004).Byte(0x18).Byte(0);
+    for (int i = 0; i < 6; ++i) b.LongText(Point{static_cast<std::int16_t>(40 + i * 30), 4}, std::string(60, 'W'));
+    b.TxRatio(Point{1, 40}, Point{1, 1});
+    b.LongText(Point{90, 0}, "wide and tall");
+    b.Op(0x000D).Word(32000).LongText(Point{60, 10}, "MW");
+    b.Op(0x0090).Word(2).RectField(Rect{0, 0, 96, 16}).RectField(Rect{0, 0, 96, 16}).RectField(Rect{0, 0, 2, 16}).Word(0);
+    for (int y = 0; y < 96; ++y) b.Word(y % 2 != 0 ? 0xAAAA : 0x5555);
+  });
+  // Lines across the whole coordinate space with a large pen.
+  add("full_range_lines", [](PictureBuilder& b) {
+    b.PenSize(40, 24);
+    b.Line(Point{-32768, -32768}, Point{32767, 32767});
+    b.Line(Point{32767, -32768}, Point{-32768, 32767});
+    b.LineFrom(Point{-32768, 0});
+    b.ShortLineFrom(127, -128);
   });
   for (const auto& [name, bytes] : seeds) {
     const std::string path = std::string(argv[1]) + "/" + name + ".pict";

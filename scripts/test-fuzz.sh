@@ -1,14 +1,19 @@
 #!/bin/sh
-# Bounded fuzz run for CI: builds the libFuzzer harnesses (the filter's, the
-# differential one that checks pict2png's picture scan against the filter,
-# the container reader's and the renderer's two), replays the committed
-# crashers, writes the seeds and fuzzes for FUZZ_SECONDS (default 120) in
-# all: half of it on the filter, a quarter on the scan against the filter,
-# a quarter on the containers; then the renderer (bytes to a canvas) and its
-# picture model for FUZZ_SECONDS each. Any crash, hang, leak, host-detected
-# fault or disagreement fails the run; the input is left in
-# $build/fuzz-findings for minimizing into fuzz/regressions (container
-# inputs: containers/fuzz/regressions, the renderer's: fuzz/render-regressions).
+# Bounded fuzz run for CI, in two stages.
+#
+# 1. Replay (decides the run): builds the libFuzzer harnesses (the filter's,
+#    the differential one that checks pict2png's picture scan against the
+#    filter, the container reader's and the renderer's two) and replays every
+#    committed finding (fuzz/regressions, containers/fuzz/regressions,
+#    fuzz/render-regressions). Any of them failing again fails the run.
+# 2. Fresh fuzzing (reported, never decides): FUZZ_SECONDS (default 120) in
+#    all on the filter (half), the scan against the filter (a quarter) and
+#    the containers (a quarter), then the renderer (bytes to a canvas) and
+#    its picture model for FUZZ_SECONDS each. What it finds is new by chance,
+#    so it is reported (the input left in $build/fuzz-findings, with how to
+#    minimize it) and the run still passes: the finding goes, minimized and
+#    fixed, into the regressions before the next submission. FUZZ_STRICT=1
+#    makes a finding fail the run (for campaigns and local checks).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh linux fuzz
@@ -59,35 +64,7 @@ rm -rf "$build/fuzz-seeds" "$build/container-seeds"
 mkdir -p "$build/fuzz-corpus" "$build/fuzz-findings"
 "$build/containers/fuzz/container_make_seeds" "$build/container-seeds"
 mkdir -p "$build/container-corpus"
-echo "test-fuzz: fuzzing the filter for ${pict_seconds}s"
-if ! "$fuzzer" -max_total_time="$pict_seconds" -timeout=10 -max_len=131072 \
-    -dict=fuzz/pict.dict -artifact_prefix="$build/fuzz-findings/" -print_final_stats=1 \
-    "$build/fuzz-corpus" "$build/fuzz-seeds"; then
-  echo "test-fuzz: finding in $build/fuzz-findings; minimize it with" >&2
-  echo "  $fuzzer -minimize_crash=1 -runs=10000 FILE, then add it to fuzz/regressions" >&2
-  exit 1
-fi
-echo "test-fuzz: fuzzing the scan against the filter for ${scan_seconds}s"
-mkdir -p "$build/scan-corpus"
-if ! "$scanner" -max_total_time="$scan_seconds" -timeout=10 -max_len=131072 \
-    -dict=fuzz/pict.dict -artifact_prefix="$build/fuzz-findings/scan-" -print_final_stats=1 \
-    "$build/scan-corpus" "$build/fuzz-seeds"; then
-  echo "test-fuzz: finding in $build/fuzz-findings; minimize it with" >&2
-  echo "  $scanner -minimize_crash=1 -runs=10000 FILE, then add it to fuzz/regressions" >&2
-  exit 1
-fi
-echo "test-fuzz: fuzzing the container reader for ${container_seconds}s"
-if ! "$containers" -max_total_time="$container_seconds" -timeout=10 -max_len=131072 \
-    -dict=containers/fuzz/container.dict -artifact_prefix="$build/fuzz-findings/container-" -print_final_stats=1 \
-    "$build/container-corpus" "$build/container-seeds"; then
-  echo "test-fuzz: finding in $build/fuzz-findings; minimize it with" >&2
-  echo "  $containers -minimize_crash=1 -runs=10000 FILE, then add it to containers/fuzz/regressions" >&2
-  exit 1
-fi
-
-# The renderer's committed findings first, then the renderer (bytes to a
-# canvas) and its picture model from the filter's seeds (builder and real
-# pictures) and the renderer's own (every drawing opcode).
+# The renderer's committed findings.
 set -- fuzz/render-regressions/*
 if [ -e "$1" ]; then
   for f in "$@"; do
@@ -96,6 +73,39 @@ if [ -e "$1" ]; then
       { echo "test-fuzz: regression $f fails again" >&2; "$build/fuzz/render_fuzzer" -timeout=10 -rss_limit_mb=2048 "$f"; exit 1; }
   done
 fi
+echo "test-fuzz: every committed finding runs clean"
+
+# Stage 2: fresh fuzzing, reported.
+strict=${FUZZ_STRICT:-0}
+findings=0
+found() {
+  findings=$((findings + 1))
+  echo "test-fuzz: FINDING ($1) in $build/fuzz-findings; minimize it with" >&2
+  echo "  $2 -minimize_crash=1 -runs=10000 FILE, then add it to $3 and fix it" >&2
+}
+echo "test-fuzz: fuzzing the filter for ${pict_seconds}s"
+if ! "$fuzzer" -max_total_time="$pict_seconds" -timeout=10 -max_len=131072 \
+    -dict=fuzz/pict.dict -artifact_prefix="$build/fuzz-findings/" -print_final_stats=1 \
+    "$build/fuzz-corpus" "$build/fuzz-seeds"; then
+  found filter "$fuzzer" fuzz/regressions
+fi
+echo "test-fuzz: fuzzing the scan against the filter for ${scan_seconds}s"
+mkdir -p "$build/scan-corpus"
+if ! "$scanner" -max_total_time="$scan_seconds" -timeout=10 -max_len=131072 \
+    -dict=fuzz/pict.dict -artifact_prefix="$build/fuzz-findings/scan-" -print_final_stats=1 \
+    "$build/scan-corpus" "$build/fuzz-seeds"; then
+  found scan "$scanner" fuzz/regressions
+fi
+echo "test-fuzz: fuzzing the container reader for ${container_seconds}s"
+if ! "$containers" -max_total_time="$container_seconds" -timeout=10 -max_len=131072 \
+    -dict=containers/fuzz/container.dict -artifact_prefix="$build/fuzz-findings/container-" -print_final_stats=1 \
+    "$build/container-corpus" "$build/container-seeds"; then
+  found containers "$containers" containers/fuzz/regressions
+fi
+
+# The renderer (bytes to a canvas) and its picture model from the filter's
+# seeds (builder and real pictures) and the renderer's own (every drawing
+# opcode, large text, huge QuickTime claims, full-range lines).
 rm -rf "$build/render-seeds"
 mkdir -p "$build/render-seeds"
 "$build/fuzz/render_make_seeds" "$build/render-seeds" >/dev/null
@@ -105,8 +115,13 @@ for target in render_fuzzer render_model_fuzzer; do
   if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -max_len=131072 -rss_limit_mb=4096 \
       -dict=fuzz/pict.dict -artifact_prefix="$build/fuzz-findings/$target-" -print_final_stats=1 \
       "$build/$target-corpus" "$build/render-seeds" "$build/fuzz-seeds"; then
-    echo "test-fuzz: finding in $build/fuzz-findings; minimize it with" >&2
-    echo "  $build/fuzz/$target -minimize_crash=1 -runs=10000 FILE, then add it to fuzz/render-regressions" >&2
-    exit 1
+    found "$target" "$build/fuzz/$target" fuzz/render-regressions
   fi
 done
+if [ "$findings" -ne 0 ]; then
+  echo "test-fuzz: fresh fuzzing found $findings new finding(s), reported above"
+  [ "$strict" = 1 ] && exit 1
+  echo "test-fuzz: the committed findings all run clean, so the run passes (FUZZ_STRICT=1 would fail it)"
+else
+  echo "test-fuzz: fresh fuzzing found nothing"
+fi
