@@ -342,11 +342,19 @@ double GdiTextEngine::Draw(const TextStyle& style, const std::uint8_t* text, std
   double minY = minX;
   double maxX = -minX;
   double maxY = -minX;
+  // How far from its pen position a glyph can reach, whatever its turn: two
+  // ems, widened for the narrow width and the styles. A glyph whose reach
+  // misses the wanted area is not rasterised.
+  const double reach = pixelsPerEm * 2 * std::max(1.0, width) + 4 * scale + 4;
   for (const PlacedGlyph& glyph : glyphs) {
     const double pen = glyph.pen * scale;
     const double gx = x + pen * cosine;
     const double gy = y + pen * sine;
     if (std::fabs(gx) > 2.0e9 || std::fabs(gy) > 2.0e9) continue;
+    if (sink.work != nullptr && *sink.work > sink.workLimit) break;
+    const double glyphReach =
+        reach + (underline ? std::abs(glyph.advance) * scale + std::abs(underlineCentre) + underlineThickness : 0.0);
+    if (!sink.Wanted(gx - glyphReach, gy - glyphReach, gx + glyphReach, gy + glyphReach)) continue;
     if (underline && glyph.advance > 0) {
       bars.push_back(Bar{gx, gy, 0, glyph.advance * scale, underlineCentre - underlineThickness / 2,
                          underlineCentre + underlineThickness / 2});
@@ -355,6 +363,7 @@ double GdiTextEngine::Draw(const TextStyle& style, const std::uint8_t* text, std
     GLYPHMETRICS metrics;
     const DWORD bytes = GetGlyphOutlineW(dc_, glyph.code, GGO_GRAY8_BITMAP, &metrics, 0, nullptr, &matrix);
     if (bytes == GDI_ERROR || bytes == 0 || bytes > kMaxGlyphBytes) continue;
+    if (!sink.Spend(bytes)) break;  // the glyph's pixels, rasterised whole
     GlyphBitmap bitmap;
     bitmap.gray.assign(bytes, 0);
     if (GetGlyphOutlineW(dc_, glyph.code, GGO_GRAY8_BITMAP, &metrics, bytes, bitmap.gray.data(), &matrix) ==
