@@ -101,6 +101,17 @@ class FreeTypeTextEngine final : public TextEngine {
   FaceChoice Fallback(bool bold, bool italic);
   Layout LayOut(const TextStyle& style, const std::uint8_t* text, std::size_t n);
   bool SetSize(FT_Face face, double pixelsPerEm);
+  // A glyph's outline at a size with the face's shaping (the font's narrow
+  // width, made-up italic and bold) applied, loaded once and kept: a
+  // picture sets the same few glyphs thousands of times. Null when the
+  // glyph has no outline.
+  struct CachedGlyph {
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> contours;
+    int flags = 0;
+  };
+  const CachedGlyph* Shaped(const PlacedGlyph& glyph, double widthScale, double pixelsPerEm, double scale);
   void DrawBatch(OutlineBatch* glyphs, OutlineBatch* underline, DeviceOrigin origin, std::uint8_t face,
                  double scale, const CoverageSink& sink);
 
@@ -109,7 +120,50 @@ class FreeTypeTextEngine final : public TextEngine {
   std::map<std::tuple<const ClassicFont*, bool, bool>, FaceChoice> choices_;
   std::map<std::pair<bool, bool>, FaceChoice> fallbacks_;
   std::map<FT_Face, FT_F26Dot6> sizes_;
+  using GlyphKey = std::tuple<FT_Face, FT_UInt, FT_F26Dot6, long, bool, long>;
+  std::map<GlyphKey, std::optional<CachedGlyph>> glyphCache_;
+  std::size_t glyphCachePoints_ = 0;
 };
+
+// Enough for every glyph of a few faces at a few sizes; past it the cache
+// starts again (a hostile picture of many sizes cannot grow it without end).
+constexpr std::size_t kGlyphCachePoints = std::size_t{1} << 20;
+
+const FreeTypeTextEngine::CachedGlyph* FreeTypeTextEngine::Shaped(const PlacedGlyph& glyph, double widthScale,
+                                                                  double pixelsPerEm, double scale) {
+  FT_Face face = glyph.choice.face;
+  const auto size = static_cast<FT_F26Dot6>(std::lround(pixelsPerEm * 64.0));
+  const auto strength = glyph.choice.synthBold ? static_cast<long>(std::lround(scale * 64)) : 0L;
+  const GlyphKey key{face, glyph.index, size, std::lround(widthScale * 65536.0), glyph.choice.synthItalic, strength};
+  if (const auto it = glyphCache_.find(key); it != glyphCache_.end()) return it->second ? &*it->second : nullptr;
+  std::optional<CachedGlyph> entry;
+  if (SetSize(face, pixelsPerEm) && FT_Load_Glyph(face, glyph.index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+      face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points > 0) {
+    FT_Outline* outline = &face->glyph->outline;
+    if (widthScale != 1.0 || glyph.choice.synthItalic) {
+      const FT_Matrix shape{Fixed(widthScale), Fixed(glyph.choice.synthItalic ? kItalicShear : 0.0), 0, 0x10000};
+      FT_Outline_Transform(outline, &shape);
+    }
+    if (glyph.choice.synthBold) {
+      // QuickDraw's bold smears each glyph one pixel to the right.
+      FT_Outline_EmboldenXY(outline, strength, 0);
+      FT_Outline_Translate(outline, strength / 2, 0);
+    }
+    entry.emplace();
+    entry->points.assign(outline->points, outline->points + outline->n_points);
+    entry->tags.assign(outline->tags, outline->tags + outline->n_points);
+    entry->contours.assign(outline->contours, outline->contours + outline->n_contours);
+    entry->flags = outline->flags;
+  }
+  const std::size_t points = entry ? entry->points.size() : 0;
+  if (glyphCachePoints_ + points > kGlyphCachePoints) {
+    glyphCache_.clear();
+    glyphCachePoints_ = 0;
+  }
+  glyphCachePoints_ += points + 1;
+  const auto [it, inserted] = glyphCache_.emplace(key, std::move(entry));
+  return it->second ? &*it->second : nullptr;
+}
 
 FT_Face FreeTypeTextEngine::OpenFace(const FontFile& file) {
   auto key = std::make_pair(file.path, file.index);
@@ -314,6 +368,9 @@ double FreeTypeTextEngine::Draw(const TextStyle& style, const std::uint8_t* text
 
   OutlineBatch glyphs;
   OutlineBatch underlines;
+  std::vector<FT_Vector> scratchPoints;
+  std::vector<char> scratchTags;
+  std::vector<short> scratchContours;
   constexpr double kLimit = 2147483647.0 - kBatchSpan;
   auto originFor = [&](double gx, double gy, DeviceOrigin* origin) {
     if (std::fabs(gx) > kLimit || std::fabs(gy) > kLimit) return false;
@@ -376,23 +433,20 @@ double FreeTypeTextEngine::Draw(const TextStyle& style, const std::uint8_t* text
       AppendRectangle(target, 0, glyph.advance * scale, underlineCentre - underlineThickness / 2,
                       underlineCentre + underlineThickness / 2, turn, turned, dx, dy);
     }
-    FT_Face face = glyph.choice.face;
-    if (!SetSize(face, pixelsPerEm)) continue;
-    if (FT_Load_Glyph(face, glyph.index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
-    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
-    FT_Outline* outline = &face->glyph->outline;
-    if (outline->n_points <= 0) continue;
-    if (layout.widthScale != 1.0 || glyph.choice.synthItalic) {
-      const FT_Matrix shape{Fixed(layout.widthScale), Fixed(glyph.choice.synthItalic ? kItalicShear : 0.0), 0,
-                            0x10000};
-      FT_Outline_Transform(outline, &shape);
-    }
-    if (glyph.choice.synthBold) {
-      // QuickDraw's bold smears each glyph one pixel to the right.
-      const auto strength = static_cast<FT_Pos>(std::lround(scale * 64));
-      FT_Outline_EmboldenXY(outline, strength, 0);
-      FT_Outline_Translate(outline, strength / 2, 0);
-    }
+    const CachedGlyph* cached = Shaped(glyph, layout.widthScale, pixelsPerEm, scale);
+    if (cached == nullptr) continue;
+    // The cached outline, copied to be turned and placed.
+    scratchPoints.assign(cached->points.begin(), cached->points.end());
+    scratchTags.assign(cached->tags.begin(), cached->tags.end());
+    scratchContours.assign(cached->contours.begin(), cached->contours.end());
+    FT_Outline placed{};
+    placed.n_points = static_cast<short>(scratchPoints.size());
+    placed.n_contours = static_cast<short>(scratchContours.size());
+    placed.points = scratchPoints.data();
+    placed.tags = scratchTags.data();
+    placed.contours = scratchContours.data();
+    placed.flags = cached->flags;
+    FT_Outline* outline = &placed;
     if (turned) FT_Outline_Transform(outline, &turn);
     FT_Outline_Translate(outline, static_cast<FT_Pos>(std::lround(dx * 64)), static_cast<FT_Pos>(std::lround(dy * 64)));
     if (!glyphs.Fits(*outline)) {

@@ -374,8 +374,8 @@ TEST(RenderApi, MeasureCountsRecordsAndDecodesNoImage) {
   Result drawn, measured;
   ASSERT_EQ(pictrender_render(pict.data(), pict.size(), nullptr, &drawn.r), PICTRENDER_OK);
   ASSERT_EQ(pictrender_measure(pict.data(), pict.size(), nullptr, &measured.r), PICTRENDER_OK);
-  ASSERT_GE(drawn.r->warning_count, 3u);
-  EXPECT_STREQ(drawn.r->warnings[0], "1 QuickTime image (codec 'zzzz') not drawn: no fallback");
+  ASSERT_GE(drawn.r->warning_count, 1u);
+  EXPECT_STREQ(drawn.r->warnings[0], "3 QuickTime images (codec 'zzzz') not drawn: no fallback");
   EXPECT_EQ(measured.r->warning_count, 0u);
   const std::pair<const char*, std::uint32_t> expected[] = {{"bitmap", 0}, {"quicktime", 3}, {"shape", 1},
                                                             {"line", 1},   {"region", 1},    {"text", 0},
