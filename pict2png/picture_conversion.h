@@ -37,6 +37,9 @@ struct ConversionOptions {
   bool strict = false;            // a warning fails the conversion and leaves no output
   OutputFormat format = OutputFormat::kPng;
   std::string output;             // "-" for standard output
+  // Set: the filter's bitmap goes to this writer (Begin gets no file) and no
+  // file is written; `format` and `output` are then unused.
+  ImageWriter* sink = nullptr;
   EncoderOptions encoder;
   RenderChoices render;
 };
