@@ -141,20 +141,22 @@ def test_refusal_gives_pict2png_cause(pict2png: str, tmp_path: Path) -> None:
 
 
 def test_gil_is_released_while_drawing() -> None:
-    # Find a scale at which one render takes a while, then check that another
+    # Find a scale at which one render takes a while (the canvas filled 50
+    # times, well within the default canvas limit), then check that another
     # Python thread runs during it.
-    scale = 20.0
+    busy = picture_v1((0, 0, 20, 30), paint_rect_v1((0, 0, 20, 30)) * 50)
+    scale = 4.0
     while True:
         start = time.perf_counter()
-        pictfilter.render(SMALL, scale=scale)
-        if time.perf_counter() - start > 0.15 or scale > 300:
+        pictfilter.render(busy, scale=scale)
+        if time.perf_counter() - start > 0.15 or scale > 200:
             break
         scale *= 1.6
     span = {}
 
     def draw() -> None:
         span["start"] = time.perf_counter()
-        pictfilter.render(SMALL, scale=scale)
+        pictfilter.render(busy, scale=scale)
         span["end"] = time.perf_counter()
 
     worker = threading.Thread(target=draw)
