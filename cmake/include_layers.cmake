@@ -30,7 +30,7 @@ set(allowed_render_api render/api render/raster render/model render/quicktime re
 set(allowed_gdk-pixbuf gdk-pixbuf include/pictfilter)
 set(allowed_python python include/pictfilter
     pict2png/picture_conversion.h pict2png/picture_report.h pict2png/file_type_detect.h pict2png/refusal_messages.h
-    host/filter_entries.h containers/resource_containers.h)
+    pict2png/image_writer.h host/filter_entries.h containers/resource_containers.h)
 
 set(test_support_only render/geometry render/quicktime render/text render/model render/raster render/api
     python gdk-pixbuf)

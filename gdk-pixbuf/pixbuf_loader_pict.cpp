@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "include/pictfilter/pictrender.h"
@@ -83,6 +84,23 @@ PictRenderResult* Draw(const GByteArray* bytes, double scale, std::uint64_t max_
   return result;
 }
 
+// The error for a picture that stopped before its end opcode (null when it
+// did not): "image file is truncated" when its data ends first, with the
+// renderer's warning "picture stopped at byte N: REASON".
+GError* StopError(const PictRenderResult* r) {
+  if (r->stopped_at < 0) return nullptr;
+  constexpr char kStopped[] = "picture stopped at byte ";
+  const char* warning = nullptr;
+  for (std::uint32_t i = 0; i < r->warning_count && warning == nullptr; ++i) {
+    if (std::strncmp(r->warnings[i], kStopped, sizeof kStopped - 1) == 0) warning = r->warnings[i];
+  }
+  const char* reason = warning != nullptr ? std::strstr(warning, ": ") : nullptr;
+  const bool truncated = reason != nullptr && std::strncmp(reason + 2, "the data ends", 13) == 0;
+  return g_error_new(GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "PICT: %s (%s)",
+                     truncated ? "image file is truncated" : "broken picture data",
+                     warning != nullptr ? warning : "the picture stopped early");
+}
+
 gboolean Finish(LoadContext* context, GError** error) {
   // The canvas size, without drawing: a one-pixel limit stops the renderer
   // as soon as it knows it.
@@ -131,11 +149,16 @@ gboolean Finish(LoadContext* context, GError** error) {
     pictrender_free(result);
     return FALSE;
   }
+  // A picture that stops early is handed over as far as it was drawn (a
+  // viewer on a GdkPixbufLoader keeps it), and the load still fails, so that
+  // neither a thumbnailer nor gdk_pixbuf_new_from_file passes it off as whole.
+  GError* stopped = StopError(result);
   // The pixbuf takes the renderer's buffer as it is and frees it with it.
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(result->pixels, GDK_COLORSPACE_RGB, FALSE, 8,
                                                static_cast<int>(result->width), static_cast<int>(result->height),
                                                static_cast<int>(result->stride), FreeResult, result);
   if (pixbuf == nullptr) {
+    if (stopped != nullptr) g_error_free(stopped);
     pictrender_free(result);
     SetError(error, PICTRENDER_NO_MEMORY, nullptr);
     return FALSE;
@@ -149,6 +172,10 @@ gboolean Finish(LoadContext* context, GError** error) {
     context->updated_func(pixbuf, 0, 0, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), context->user_data);
   }
   g_object_unref(pixbuf);
+  if (stopped != nullptr) {
+    g_propagate_error(error, stopped);
+    return FALSE;
+  }
   return TRUE;
 }
 

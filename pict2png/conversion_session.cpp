@@ -42,10 +42,13 @@ bool Session::BeginImage() {
       break;
   }
   std::string why;
-  std::FILE* out = output->Create(&why);
-  if (out == nullptr) {
-    Fail(Status::kFileError, "cannot write " + options->output + ": " + why);
-    return false;
+  std::FILE* out = nullptr;
+  if (output != nullptr) {
+    out = output->Create(&why);
+    if (out == nullptr) {
+      Fail(Status::kFileError, "cannot write " + options->output + ": " + why);
+      return false;
+    }
   }
   if (!writer->Begin(out, layout, &why)) {
     Fail(Status::kFileError, "cannot write " + options->output + ": " + why);

@@ -25,8 +25,9 @@ struct Session {
   bool inPalette = false;
   std::size_t lineBytes = 0;
 
-  std::unique_ptr<OutputFile> output;
-  std::unique_ptr<ImageWriter> writer;
+  std::unique_ptr<OutputFile> output;  // null when the rows go to a sink
+  std::unique_ptr<ImageWriter> ownWriter;
+  ImageWriter* writer = nullptr;  // ownWriter, or the caller's sink
   bool begun = false;
   Status failure = Status::kOk;  // set by a routine; stops the reading
   std::string failureMessage;

@@ -58,12 +58,15 @@ Status ThroughFilter(const FilterEntries& filter, HostFile& file, const Conversi
   Session session;
   session.options = &options;
   session.report = report;
-  if (!options.infoOnly) {
-    session.writer = MakeImageWriter(options.format, options.encoder);
-    if (session.writer == nullptr) {
+  if (!options.infoOnly && options.sink != nullptr) {
+    session.writer = options.sink;
+  } else if (!options.infoOnly) {
+    session.ownWriter = MakeImageWriter(options.format, options.encoder);
+    if (session.ownWriter == nullptr) {
       *message = "this build writes no such format";
       return Status::kUsage;
     }
+    session.writer = session.ownWriter.get();
     session.output = std::make_unique<OutputFile>(options.output, options.noClobber);
   }
 
@@ -223,8 +226,8 @@ Status ThroughFilter(const FilterEntries& filter, HostFile& file, const Conversi
     *message = report->warnings.front() + " (--strict)";
     return Status::kStrictWarning;
   }
-  if (!session.writer->Finish(&why) || !session.output->Commit(&why)) {
-    *message = session.output->FailureMessage(why);
+  if (!session.writer->Finish(&why) || (session.output != nullptr && !session.output->Commit(&why))) {
+    *message = session.output != nullptr ? session.output->FailureMessage(why) : "cannot write: " + why;
     return Status::kFileError;
   }
   report->wrote = true;

@@ -38,6 +38,9 @@ struct ConversionOptions {
   bool noClobber = false;         // an output that exists when it is to be put in place is kept
   OutputFormat format = OutputFormat::kPng;
   std::string output;             // "-" for standard output
+  // Set: the filter's bitmap goes to this writer (Begin gets no file) and no
+  // file is written; `format` and `output` are then unused.
+  ImageWriter* sink = nullptr;
   EncoderOptions encoder;
   RenderChoices render;
 };

@@ -105,3 +105,28 @@ def test_broken_pictures_give_a_gerror(GdkPixbuf, corpus: Path, tmp_path: Path) 
         loader = GdkPixbuf.PixbufLoader.new_with_type("pict")
         loader.write(b"\x00" * 600)
         loader.close()
+
+
+@pytest.mark.parametrize("path", real_picture_params())
+def test_cut_pictures_never_load_as_whole(path: Path, GdkPixbuf, pictfilter) -> None:
+    # Every cut every 1000 bytes fails to load; a cut the renderer draws as
+    # far as it goes says where it stopped ("truncated" when the renderer
+    # finds the data ending) and leaves that drawing on the loader.
+    from gi.repository import GLib
+
+    data = path.read_bytes()
+    for size in range(1000, len(data), 1000):
+        cut = data[:size]
+        loader = GdkPixbuf.PixbufLoader.new_with_type("pict")
+        with pytest.raises(GLib.Error) as e:
+            loader.write(cut)
+            loader.close()
+        try:
+            drawn = pictfilter.render(cut, mode="RGB")
+        except pictfilter.PictError:
+            continue
+        assert drawn.stopped_at is not None, drawn.warnings
+        assert f"picture stopped at byte {drawn.stopped_at}: {drawn.stop_reason}" in e.value.message
+        assert ("image file is truncated" in e.value.message) == drawn.truncated
+        partial = loader.get_pixbuf()
+        assert partial is not None and np.array_equal(_pixels(partial), np.asarray(drawn))

@@ -13,8 +13,9 @@ from ._pictfilter import PictError, RenderedImage
 BytesLike = Union[bytes, bytearray, memoryview]
 Source = Union[BytesLike, str, "os.PathLike[str]", IO[bytes]]
 
-# pict2png reads a file whole to look for a container only up to this size.
-_CONTAINER_LIMIT = 256 << 20
+# No input is read whole into memory beyond pict2png's cap (256 MiB).
+_INPUT_LIMIT = _pictfilter.INPUT_LIMIT
+_TOO_LARGE = f"more than {_INPUT_LIMIT >> 20} MiB, the cap of any input read whole"
 
 
 class Resource(NamedTuple):
@@ -34,21 +35,43 @@ class Picture(NamedTuple):
     input: str  # how the bytes begin, for render(): "auto" or "bare"
 
 
-def read_source(source: Source) -> Tuple[BytesLike, str]:
-    """The bytes of `source` and a name for messages."""
-    if isinstance(source, (bytes, bytearray, memoryview)):
-        return source, "<bytes>"
+def read_source(source: Source, argument: str = "data_or_path") -> Tuple[BytesLike, str]:
+    """The bytes of `source` and a name for messages. Paths and file objects
+    are read up to pict2png's cap; bytes-like objects are taken as they are,
+    and must be C-contiguous."""
+    if isinstance(source, (str, os.PathLike)):
+        path = os.fspath(source)
+        with open(path, "rb") as f:
+            size = os.fstat(f.fileno()).st_size
+            if size > _INPUT_LIMIT:
+                raise PictError(f"{path}: {_TOO_LARGE}")
+            return _read_capped(f, path), path
     if hasattr(source, "read"):
-        data = source.read()  # type: ignore[union-attr]
-        return data, str(getattr(source, "name", "<stream>"))
-    path = os.fspath(source)  # type: ignore[arg-type]
-    with open(path, "rb") as f:
-        return f.read(), path
+        name = str(getattr(source, "name", "<stream>"))
+        return _read_capped(source, name), name  # type: ignore[arg-type]
+    try:
+        view = memoryview(source)  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(f"{argument} must be bytes-like, a path or a binary file object, "
+                        f"not {type(source).__name__}") from None
+    if not view.c_contiguous:
+        raise TypeError(f"{argument} must be a C-contiguous buffer (a strided or reversed view is not): "
+                        f"pass bytes({argument})")
+    return (source if isinstance(source, (bytes, bytearray)) else view.cast("B")), "<bytes>"
+
+
+def _read_capped(stream: IO[bytes], name: str) -> bytes:
+    data = stream.read(_INPUT_LIMIT + 1)
+    if not isinstance(data, (bytes, bytearray)):
+        raise TypeError(f"{name}: the file object must be opened in binary mode")
+    if len(data) > _INPUT_LIMIT:
+        raise PictError(f"{name}: {_TOO_LARGE}")
+    return data
 
 
 def _container(data: BytesLike) -> Optional[tuple]:
     recognised, mac_binary = _pictfilter.detect_file_type(data)
-    if (recognised and not mac_binary) or len(data) > _CONTAINER_LIMIT:
+    if (recognised and not mac_binary) or len(data) > _INPUT_LIMIT:
         return None
     return _pictfilter.read_container(data)
 
@@ -77,7 +100,7 @@ def resources(path: Source) -> List[Resource]:
     """The 'PICT' resources of an AppleDouble file (``._name``), a raw resource
     fork, a MacBinary or a BinHex 4.0 file, in map order; [] for a file that
     is none of these. Raises PictError for a container whose structure is broken."""
-    data, name = read_source(path)
+    data, name = read_source(path, "path")
     found = _pictfilter.read_container(data)
     if found is None:
         return []
@@ -103,10 +126,13 @@ def render(
     dpi or scale choose the resolution (default: the finest at which some
     bitmap of the picture is drawn one to one, else 72 dpi). first_bitmap
     gives instead the filter's first bitmap, as ``pict2png --first-bitmap``
-    does (its rows and the bands that continue it). A Mac container
+    does (its rows and the bands that continue it), held in memory and so
+    refused past max_pixels as a drawing is. A Mac container
     holding exactly one picture renders that picture. Raises PictError (or
     NotAPictureError, TooLargeError, EmptyFrameError) with the cause pict2png
-    prints; the GIL is released while drawing.
+    prints; the GIL is released while drawing. A picture cut short is drawn
+    as far as it goes: ``image.truncated`` is then True, and
+    ``image.stopped_at`` and ``image.stop_reason`` say where and why.
     """
     data, name = read_source(data_or_path)
     if input is None:
@@ -116,10 +142,9 @@ def render(
         if dpi is not None or scale is not None or background is not None:
             raise ValueError("first_bitmap gives the bitmap as the filter delivers it: no dpi, scale or background")
         if mode not in ("RGBA", "RGB"):
-            raise ValueError(f"mode must be 'RGBA' or 'RGB', not '{mode}'")
-        return _pictfilter.first_bitmap(data, _filter_library(), input == "bare", mode == "RGBA")
-    return _pictfilter.render(data, dpi=dpi, scale=scale, mode=mode, input=input,
-                              background=None if background is None else list(background),
+            raise ValueError("mode must be 'RGBA' or 'RGB'")
+        return _pictfilter.first_bitmap(data, _filter_library(), input == "bare", mode == "RGBA", max_pixels)
+    return _pictfilter.render(data, dpi=dpi, scale=scale, mode=mode, input=input, background=background,
                               max_pixels=max_pixels)
 
 
@@ -153,7 +178,7 @@ def info(data_or_path: Source, verbose: bool = False, *, input: Optional[str] = 
     if input is None:
         picture, name = _single_picture(data, name)
         data, bare, resource = picture.data, picture.input == "bare", picture.resource
-    text, status, message = _pictfilter.info(data, name, _filter_library(), bare, verbose)
+    text, status, message = _pictfilter.info(data, name, _filter_library(), bare, bool(verbose))
     report: Dict[str, Any] = json.loads(text)
     if resource is not None:  # the members pict2png gives a resource's object
         report["container"] = container

@@ -69,7 +69,7 @@ def _wanted_in_walk(path: Path) -> bool:
         size = path.stat().st_size
     except OSError:
         return True
-    if size > _api._CONTAINER_LIMIT:
+    if size > _api._INPUT_LIMIT:
         return False
     with open(path, "rb") as f:
         return _pictfilter.read_container(f.read()) is not None

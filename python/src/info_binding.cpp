@@ -2,21 +2,18 @@
 
 #include <pybind11/stl.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/filter_entries.h"
+#include "python/src/argument_conversion.h"
 #include "python/src/binding_errors.h"
+#include "python/src/bitmap_sink.h"
 #include "python/src/rendered_image.h"
 #include "pict2png/picture_conversion.h"
 #include "pict2png/picture_report.h"
@@ -44,14 +41,18 @@ const pict2png::FilterEntries& Filter(const std::string& path) {
 
 // (json, status, message): pict2png --info --json's object for the picture in
 // `data`, its exit status and the message it would print (empty for none).
-py::tuple Info(const py::buffer& data, const std::string& name, const std::string& library, bool bare, bool verbose) {
-  const py::buffer_info bytes = data.request();
-  if (bytes.ndim != 1 || bytes.itemsize != 1) throw py::type_error("data must be bytes or a one-dimensional byte buffer");
+py::tuple Info(const py::object& data, const py::object& name_argument, const py::object& library_argument,
+               const py::object& bare_argument, const py::object& verbose_argument) {
+  const std::string name = StringArgument(name_argument, "name");
+  const std::string library = StringArgument(library_argument, "library");
+  const bool bare = FlagArgument(bare_argument, "bare");
+  const bool verbose = FlagArgument(verbose_argument, "verbose");
+  const ByteArgument bytes(data, "data");
   const pict2png::FilterEntries& filter = Filter(library);
   pict2png::PictureSource source;
   source.inMemory = true;
-  source.bytes = static_cast<const std::uint8_t*>(bytes.ptr);
-  source.size = static_cast<std::size_t>(bytes.size);
+  source.bytes = bytes.data();
+  source.size = bytes.size();
   pict2png::ConversionOptions options;
   options.infoOnly = true;
   // Resources hold the picture without its file header, as pict2png reads them.
@@ -68,67 +69,28 @@ py::tuple Info(const py::buffer& data, const std::string& name, const std::strin
   return py::make_tuple(json, static_cast<int>(status), message);
 }
 
-// A private directory for the one file pict2png's conversion writes; gone
-// with the object.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string name = (std::filesystem::temp_directory_path() / "pictfilter-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) {
-      PyErr_SetFromErrno(PyExc_OSError);
-      throw py::error_already_set();
-    }
-    path_ = name;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Reads the binary PPM (P6, maxval 255) the netpbm writer makes; false when
-// the file is not one.
-bool ReadPpm(const std::filesystem::path& file, std::uint32_t* width, std::uint32_t* height,
-             std::vector<std::uint8_t>* pixels) {
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  std::uint64_t w = 0, h = 0, maxval = 0;
-  if (!(in >> magic >> w >> h >> maxval) || magic != "P6" || maxval != 255 || w == 0 || h == 0 || w > 0xFFFF ||
-      h > 0xFFFF) {
-    return false;
-  }
-  in.get();  // the one whitespace byte before the samples
-  pixels->assign(static_cast<std::size_t>(w * h * 3), 0);
-  in.read(reinterpret_cast<char*>(pixels->data()), static_cast<std::streamsize>(pixels->size()));
-  if (in.gcount() != static_cast<std::streamsize>(pixels->size())) return false;
-  *width = static_cast<std::uint32_t>(w);
-  *height = static_cast<std::uint32_t>(h);
-  return true;
-}
-
-// The filter's first bitmap, as pict2png --first-bitmap writes it (its rows
-// and every band that continues it, at the picture's width, as RGB), or the
-// exception for pict2png's refusal with its message.
-RenderedImage FirstBitmap(const py::buffer& data, const std::string& library, bool bare, bool rgba) {
-  const py::buffer_info bytes = data.request();
-  if (bytes.ndim != 1 || bytes.itemsize != 1) throw py::type_error("data must be bytes or a one-dimensional byte buffer");
+// The filter's first bitmap, as pict2png --first-bitmap gives it (its rows
+// and every band that continues it, at the picture's width), taken into
+// memory as RGB or RGBA; or the exception for pict2png's refusal with its
+// message. A bitmap of more than `max_pixels` pixels is refused before any
+// memory is taken for it.
+RenderedImage FirstBitmap(const py::object& data, const py::object& library_argument, const py::object& bare_argument,
+                          const py::object& rgba_argument, const py::object& max_pixels_argument) {
+  const std::string library = StringArgument(library_argument, "library");
+  const bool bare = FlagArgument(bare_argument, "bare");
+  const bool rgba = FlagArgument(rgba_argument, "rgba");
+  std::uint64_t max_pixels = CountArgument(max_pixels_argument, "max_pixels").value_or(0);
+  if (max_pixels == 0) max_pixels = PICTRENDER_DEFAULT_MAX_PIXELS;
+  const ByteArgument bytes(data, "data");
   const pict2png::FilterEntries& filter = Filter(library);
-  const ScratchDirectory scratch;
-  const std::filesystem::path image = scratch.path() / "bitmap.ppm";
   pict2png::PictureSource source;
   source.inMemory = true;
-  source.bytes = static_cast<const std::uint8_t*>(bytes.ptr);
-  source.size = static_cast<std::size_t>(bytes.size);
+  source.bytes = bytes.data();
+  source.size = bytes.size();
+  BitmapSink sink(max_pixels, rgba ? 4 : 3);
   pict2png::ConversionOptions options;
   options.forcedFileId = bare ? std::int16_t{5004} : std::int16_t{0};
-  options.format = pict2png::OutputFormat::kPpm;
-  options.output = image.string();
+  options.sink = &sink;
   options.render.draw = pict2png::DrawChoice::kFirstBitmap;  // never drawn: the filter's view only
   pict2png::ConversionReport report;
   std::string message;
@@ -137,6 +99,13 @@ RenderedImage FirstBitmap(const py::buffer& data, const std::string& library, bo
     py::gil_scoped_release unlocked;
     status = pict2png::ConvertPicture(filter, source, options, &report, &message);
   }
+  if (sink.refusal() == BitmapSink::Refusal::kTooLarge) {
+    RaiseRenderStatus(PICTRENDER_TOO_LARGE, ("the bitmap of " + std::to_string(sink.width()) + " x " +
+                                             std::to_string(sink.height()) + " pixels passes the limit of " +
+                                             std::to_string(sink.maxPixels()) + " pixels")
+                                                .c_str());
+  }
+  if (sink.refusal() == BitmapSink::Refusal::kNoMemory) throw std::bad_alloc();
   std::vector<std::string> warnings = report.warnings;
   // Corrupt bitmap data keeps the rows before it, as pict2png's image does.
   const bool kept = status == pict2png::Status::kCorrupt && report.wrote;
@@ -150,22 +119,11 @@ RenderedImage FirstBitmap(const py::buffer& data, const std::string& library, bo
     }
   }
   if (kept) warnings.push_back(message);
+  if (!sink.begun()) throw std::runtime_error("pict2png's conversion delivered no bitmap");
   PictRenderResult r{};
-  std::vector<std::uint8_t> rgb;
-  if (!ReadPpm(image, &r.width, &r.height, &rgb)) throw std::runtime_error("pict2png's conversion wrote no image");
-  std::vector<std::uint8_t> pixels;
-  if (rgba) {
-    pixels.resize(std::size_t{r.width} * r.height * 4);
-    for (std::size_t i = 0, o = 0; i < rgb.size(); i += 3, o += 4) {
-      pixels[o] = rgb[i];
-      pixels[o + 1] = rgb[i + 1];
-      pixels[o + 2] = rgb[i + 2];
-      pixels[o + 3] = 255;
-    }
-  } else {
-    pixels = std::move(rgb);
-  }
-  r.channels = rgba ? 4 : 3;
+  r.width = sink.width();
+  r.height = sink.height();
+  r.channels = sink.channels();
   r.stride = r.width * r.channels;
   // The resolution pict2png's PNG carries; a BitMap gives none: 72 dpi.
   r.dpi = report.hDpi != 0 ? report.hDpi : 72.0;
@@ -175,18 +133,28 @@ RenderedImage FirstBitmap(const py::buffer& data, const std::string& library, bo
   r.frame_bottom = report.frame.bottom;
   r.frame_right = report.frame.right;
   r.version = static_cast<std::uint16_t>(report.scan.version);
+  // The bitmap cut short by the end of the data: where the data ends.
+  std::string stop_reason;
   r.stopped_at = -1;
-  return RenderedImage(r, std::move(pixels), std::move(warnings));
+  if (report.scan.dataEndsInImage) {
+    r.stopped_at = static_cast<std::int64_t>(bytes.size());
+    stop_reason = "the data ends inside the bitmap's rows";
+  }
+  return RenderedImage(r, sink.TakePixels(), std::move(warnings), std::move(stop_reason));
 }
 
 }  // namespace
 
 void RegisterInfo(py::module_& m) {
-  m.def("info", &Info, py::arg("data"), py::arg("name"), py::arg("library"), py::arg("bare") = false,
-        py::arg("verbose") = false,
+  m.def("info", &Info, py::arg("data"), py::arg("name"), py::arg("library"), py::arg("bare") = py::bool_(false),
+        py::arg("verbose") = py::bool_(false),
         "(json, status, message): pict2png --info --json's report of the picture, its exit status and message.");
-  m.def("first_bitmap", &FirstBitmap, py::arg("data"), py::arg("library"), py::arg("bare") = false,
-        py::arg("rgba") = true, "The filter's first bitmap as pict2png --first-bitmap gives it. Releases the GIL.");
+  m.def("first_bitmap", &FirstBitmap, py::arg("data"), py::arg("library"), py::arg("bare") = py::bool_(false),
+        py::arg("rgba") = py::bool_(true), py::arg("max_pixels") = py::none(),
+        "The filter's first bitmap as pict2png --first-bitmap gives it, refused past max_pixels "
+        "(default: the renderer's limit). Releases the GIL.");
+  // No input is read whole into memory beyond this, as in pict2png.
+  m.attr("INPUT_LIMIT") = pict2png::kWholeInputLimit;
   // The filter library's file name; the package keeps it beside the module.
   m.attr("FILTER_LIBRARY") = PICTFILTER_FILTER_LIBRARY;
 }

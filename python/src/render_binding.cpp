@@ -13,6 +13,7 @@
 
 #include "include/pictfilter/pictrender.h"
 #include "pict2png/refusal_messages.h"
+#include "python/src/argument_conversion.h"
 #include "python/src/binding_errors.h"
 #include "python/src/info_binding.h"
 #include "python/src/rendered_image.h"
@@ -23,72 +24,54 @@ namespace py = pybind11;
 namespace pictfilter_python {
 namespace {
 
-std::uint32_t PixelFormatFrom(const std::string& mode) {
+std::uint32_t PixelFormatFrom(const py::handle& object) {
+  const std::string mode = StringArgument(object, "mode");
   if (mode == "RGBA") return PICTRENDER_RGBA8;
   if (mode == "RGB") return PICTRENDER_RGB8;
-  throw py::value_error("mode must be 'RGBA' or 'RGB', not '" + mode + "'");
+  throw py::value_error("mode must be 'RGBA' or 'RGB'");
 }
 
-std::uint32_t InputFrom(const std::string& input) {
+std::uint32_t InputFrom(const py::handle& object) {
+  const std::string input = StringArgument(object, "input");
   if (input == "auto") return PICTRENDER_INPUT_AUTO;
   if (input == "file") return PICTRENDER_INPUT_FILE_HEADER;
   if (input == "bare") return PICTRENDER_INPUT_BARE;
-  throw py::value_error("input must be 'auto', 'file' or 'bare', not '" + input + "'");
+  throw py::value_error("input must be 'auto', 'file' or 'bare'");
 }
 
-PictRenderOptions OptionsFrom(std::optional<double> dpi, std::optional<double> scale, const std::string& mode,
-                              const std::string& input, const std::optional<py::sequence>& background,
-                              std::optional<std::uint64_t> max_pixels) {
+PictRenderOptions OptionsFrom(const py::handle& dpi, const py::handle& scale, const py::handle& mode,
+                              const py::handle& input, const py::handle& background, const py::handle& max_pixels) {
   PictRenderOptions options;
   pictrender_default_options(&options);
-  if (dpi) {
-    if (!(*dpi > 0)) throw py::value_error("dpi must be positive");
-    options.dpi = *dpi;
-  }
-  if (scale) {
-    if (!(*scale > 0)) throw py::value_error("scale must be positive");
-    options.scale = *scale;
-  }
+  if (const auto v = PositiveArgument(dpi, "dpi")) options.dpi = *v;
+  if (const auto v = PositiveArgument(scale, "scale")) options.scale = *v;
   options.pixel_format = PixelFormatFrom(mode);
   options.input = InputFrom(input);
-  if (background) {
-    const py::sequence& b = *background;
-    if (b.size() != 3 && b.size() != 4) throw py::value_error("background is (r, g, b) or (r, g, b, a), 0 to 255 each");
-    for (std::size_t i = 0; i < 4; ++i) {
-      const int v = i < b.size() ? b[i].cast<int>() : 255;
-      if (v < 0 || v > 255) throw py::value_error("background is (r, g, b) or (r, g, b, a), 0 to 255 each");
-      options.background[i] = static_cast<std::uint8_t>(v);
-    }
-  }
-  if (max_pixels) options.max_pixels = *max_pixels;
+  BackgroundArgument(background, options.background);
+  if (const auto v = CountArgument(max_pixels, "max_pixels")) options.max_pixels = *v;
   return options;
 }
 
-ResultPtr RenderWith(const py::buffer& data, const PictRenderOptions& options, int* status) {
-  const py::buffer_info bytes = data.request();
-  if (bytes.ndim != 1 || bytes.itemsize != 1) throw py::type_error("data must be bytes or a one-dimensional byte buffer");
+ResultPtr RenderWith(const ByteArgument& bytes, const PictRenderOptions& options, int* status) {
   PictRenderResult* raw = nullptr;
   {
     py::gil_scoped_release unlocked;
-    *status = pictrender_render(static_cast<const std::uint8_t*>(bytes.ptr), static_cast<std::size_t>(bytes.size),
-                                &options, &raw);
+    *status = pictrender_render(bytes.data(), bytes.size(), &options, &raw);
   }
   ResultPtr result(raw);
   if (!result) throw std::bad_alloc();
   return result;
 }
 
-RenderedImage Render(const py::buffer& data, std::optional<double> dpi, std::optional<double> scale,
-                     const std::string& mode, const std::string& input, std::optional<py::sequence> background,
-                     std::optional<std::uint64_t> max_pixels) {
+RenderedImage Render(const py::object& data, const py::object& dpi, const py::object& scale, const py::object& mode,
+                     const py::object& input, const py::object& background, const py::object& max_pixels) {
   const PictRenderOptions options = OptionsFrom(dpi, scale, mode, input, background, max_pixels);
+  const ByteArgument bytes(data, "data");
   int status;
-  ResultPtr result = RenderWith(data, options, &status);
+  ResultPtr result = RenderWith(bytes, options, &status);
   if (status == PICTRENDER_NOT_A_PICTURE) {
     // Another format's file gets the cause pict2png gives it.
-    const py::buffer_info bytes = data.request();
-    const std::string foreign =
-        pict2png::ForeignFormatCause(static_cast<const std::uint8_t*>(bytes.ptr), static_cast<std::size_t>(bytes.size));
+    const std::string foreign = pict2png::ForeignFormatCause(bytes.data(), bytes.size());
     if (!foreign.empty()) RaiseRenderStatus(status, foreign.c_str());
   }
   if (status != PICTRENDER_OK) RaiseRenderStatus(status, result->error);
@@ -97,11 +80,11 @@ RenderedImage Render(const py::buffer& data, std::optional<double> dpi, std::opt
 
 // (width, height, dpi, scale) of the canvas a render would draw, without
 // drawing it: a one-pixel limit makes the renderer stop once it knows them.
-py::tuple Measure(const py::buffer& data, std::optional<double> dpi, std::optional<double> scale,
-                  const std::string& input) {
-  const PictRenderOptions options = OptionsFrom(dpi, scale, "RGBA", input, std::nullopt, 1);
+py::tuple Measure(const py::object& data, const py::object& dpi, const py::object& scale, const py::object& input) {
+  const PictRenderOptions options = OptionsFrom(dpi, scale, py::str("RGBA"), input, py::none(), py::int_(1));
+  const ByteArgument bytes(data, "data");
   int status;
-  const ResultPtr result = RenderWith(data, options, &status);
+  const ResultPtr result = RenderWith(bytes, options, &status);
   if (status != PICTRENDER_OK && status != PICTRENDER_TOO_LARGE) RaiseRenderStatus(status, result->error);
   return py::make_tuple(result->width, result->height, result->dpi, result->scale);
 }
@@ -135,6 +118,12 @@ PYBIND11_MODULE(_pictfilter, m) {
                                if (i.r().stopped_at < 0) return std::nullopt;
                                return i.r().stopped_at;
                              })
+      .def_property_readonly("stop_reason",
+                             [](const RenderedImage& i) -> std::optional<std::string> {
+                               if (i.r().stopped_at < 0) return std::nullopt;
+                               return i.stop_reason();
+                             })
+      .def_property_readonly("truncated", &RenderedImage::truncated)
       .def_property_readonly("kinds", &RenderedImage::kinds)
       .def_property_readonly("warnings", &RenderedImage::warnings)
       .def_property_readonly("pixels", [](py::object self) { return py::memoryview(py::buffer(self)); })
@@ -150,11 +139,11 @@ PYBIND11_MODULE(_pictfilter, m) {
       });
 
   m.def("render", &pictfilter_python::Render, py::arg("data"), py::kw_only(), py::arg("dpi") = py::none(),
-        py::arg("scale") = py::none(), py::arg("mode") = "RGBA", py::arg("input") = "auto",
+        py::arg("scale") = py::none(), py::arg("mode") = py::str("RGBA"), py::arg("input") = py::str("auto"),
         py::arg("background") = py::none(), py::arg("max_pixels") = py::none(),
         "Renders the picture in `data` (bytes-like). Releases the GIL while drawing.");
   m.def("measure", &pictfilter_python::Measure, py::arg("data"), py::kw_only(), py::arg("dpi") = py::none(),
-        py::arg("scale") = py::none(), py::arg("input") = "auto",
+        py::arg("scale") = py::none(), py::arg("input") = py::str("auto"),
         "(width, height, dpi, scale) of the canvas render() would draw, without drawing.");
   m.def("renderer_version", [] { return std::string(pictrender_version()); });
   pictfilter_python::RegisterResources(m);

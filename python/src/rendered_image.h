@@ -35,12 +35,24 @@ class RenderedImage {
  public:
   explicit RenderedImage(ResultPtr result) : result_(std::move(result)) {
     for (std::uint32_t i = 0; i < result_->warning_count; ++i) warnings_.emplace_back(result_->warnings[i]);
+    // The renderer says why it stopped in its warning "picture stopped at
+    // byte N: REASON".
+    constexpr char kStopped[] = "picture stopped at byte ";
+    for (const std::string& w : warnings_) {
+      const std::size_t colon = w.find(": ");
+      if (result_->stopped_at >= 0 && w.rfind(kStopped, 0) == 0 && colon != std::string::npos) {
+        stopReason_ = w.substr(colon + 2);
+        break;
+      }
+    }
   }
   // Pixels held here rather than by the renderer; `result` describes them
   // (its pixels pointer is set to them, its warnings are not read).
-  RenderedImage(PictRenderResult result, std::vector<std::uint8_t> pixels, std::vector<std::string> warnings)
+  // `stopReason`: why the bitmap ends early, when result.stopped_at >= 0.
+  RenderedImage(PictRenderResult result, std::vector<std::uint8_t> pixels, std::vector<std::string> warnings,
+                std::string stopReason = {})
       : result_(new PictRenderResult(result), ResultDeleter{false}), pixels_(std::move(pixels)),
-        warnings_(std::move(warnings)) {
+        warnings_(std::move(warnings)), stopReason_(std::move(stopReason)) {
     result_->pixels = pixels_.data();
     result_->warning_count = 0;
     result_->warnings = nullptr;
@@ -50,6 +62,10 @@ class RenderedImage {
 
   const PictRenderResult& r() const { return *result_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
+  const std::string& stop_reason() const { return stopReason_; }
+  // The picture was cut short: its data ends before its end opcode (the
+  // renderer's reasons for that all begin "the data ends").
+  bool truncated() const { return result_->stopped_at >= 0 && stopReason_.rfind("the data ends", 0) == 0; }
 
   py::dict kinds() const {
     py::dict out;
@@ -71,6 +87,7 @@ class RenderedImage {
   ResultPtr result_;
   std::vector<std::uint8_t> pixels_;
   std::vector<std::string> warnings_;
+  std::string stopReason_;
 };
 
 }  // namespace pictfilter_python

@@ -8,6 +8,7 @@
 
 #include "containers/resource_containers.h"
 #include "pict2png/file_type_detect.h"
+#include "python/src/argument_conversion.h"
 
 namespace py = pybind11;
 
@@ -20,15 +21,13 @@ py::bytes Bytes(const std::vector<std::uint8_t>& v) {
 
 // (kind, data fork or None, [(id, name, data, compressed, error)], error), or
 // None when the bytes are no container.
-py::object ReadContainer(const py::buffer& data) {
-  const py::buffer_info bytes = data.request();
-  if (bytes.ndim != 1 || bytes.itemsize != 1) throw py::type_error("data must be bytes or a one-dimensional byte buffer");
+py::object ReadContainer(const py::object& data) {
+  const ByteArgument bytes(data, "data");
   pict2png::ContainerContents contents;
   bool found;
   {
     py::gil_scoped_release unlocked;
-    found = pict2png::ReadContainer(static_cast<const std::uint8_t*>(bytes.ptr), static_cast<std::size_t>(bytes.size),
-                                    &contents);
+    found = pict2png::ReadContainer(bytes.data(), bytes.size(), &contents);
   }
   if (!found) return py::none();
   py::list pictures;
@@ -43,12 +42,11 @@ py::object ReadContainer(const py::buffer& data) {
 // (recognised, mac_binary): whether the bytes start as a picture file (with
 // or without the 512-byte header, perhaps behind MacBinary), by pict2png's
 // detection.
-py::tuple DetectFileType(const py::buffer& data) {
-  const py::buffer_info bytes = data.request();
-  if (bytes.ndim != 1 || bytes.itemsize != 1) throw py::type_error("data must be bytes or a one-dimensional byte buffer");
+py::tuple DetectFileType(const py::object& data) {
+  const ByteArgument bytes(data, "data");
   std::uint8_t head[pict2png::kDetectBytes] = {};
-  const std::size_t n = std::min(sizeof head, static_cast<std::size_t>(bytes.size));
-  std::copy_n(static_cast<const std::uint8_t*>(bytes.ptr), n, head);
+  const std::size_t n = std::min(sizeof head, bytes.size());
+  std::copy_n(bytes.data(), n, head);
   const pict2png::FileType t = pict2png::DetectFileType(head, n);
   return py::make_tuple(t.recognised, t.macBinary);
 }

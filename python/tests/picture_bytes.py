@@ -59,3 +59,35 @@ def apple_double(pictures: Sequence[Tuple[int, str, bytes]]) -> bytes:
     head = struct.pack(">II", 0x00051607, 0x00020000) + bytes(16) + struct.pack(">H", 1)
     entry_offset = len(head) + 12
     return head + struct.pack(">III", 2, entry_offset, len(fork)) + fork
+
+
+def packbits(row: bytes) -> bytes:
+    """A row packed as PackBits: runs of a repeated byte, literals otherwise."""
+    out = bytearray()
+    i = 0
+    while i < len(row):
+        run = 1
+        while i + run < len(row) and run < 128 and row[i + run] == row[i]:
+            run += 1
+        if run > 1:
+            out += bytes([257 - run, row[i]])
+            i += run
+            continue
+        start = i
+        while i < len(row) and i - start < 128 and (i + 1 >= len(row) or row[i + 1] != row[i]):
+            i += 1
+        out += bytes([i - start - 1]) + row[start:i]
+    return bytes(out)
+
+
+def packed_bitmap_v1(width: int, rows: Sequence[bytes]) -> bytes:
+    """PackBitsRect (0x98) of a 1-bit BitMap at (0, 0), copied one to one in
+    srcCopy; each row `width` pixels as packed bytes (a set bit is black)."""
+    row_bytes = (width + 15) // 16 * 2
+    rect = struct.pack(">4h", 0, 0, len(rows), width)
+    out = bytearray(b"\x98" + struct.pack(">H", row_bytes) + rect + rect + rect + struct.pack(">h", 0))
+    for row in rows:
+        packed = packbits(row.ljust(row_bytes, b"\0"))
+        out += (struct.pack(">H", len(packed)) if row_bytes > 250 else bytes([len(packed)])) + packed
+    return bytes(out)
+

@@ -11,7 +11,7 @@ from PIL import Image
 
 import pictfilter
 from conftest import real_picture_params
-from picture_bytes import picture_v1, picture_v2_header
+from picture_bytes import paint_rect_v1, picture_v1, picture_v2_header
 
 
 @pytest.mark.parametrize("path", real_picture_params())
@@ -57,3 +57,22 @@ def test_broken_picture_raises_with_its_cause() -> None:
     with pytest.raises(pictfilter.PictError) as e:
         Image.open(io.BytesIO(empty)).load()
     assert str(e.value)
+
+
+def test_cut_picture_is_reported_as_truncated(monkeypatch: pytest.MonkeyPatch, corpus: Path) -> None:
+    from PIL import ImageFile
+
+    whole = picture_v1((0, 0, 20, 30), paint_rect_v1((2, 3, 6, 9)) + paint_rect_v1((10, 20, 18, 28)))
+    venus = (corpus / "real" / "tm_VENUS.PCT").read_bytes()
+    for cut in (whole[:-1], whole[:-4], venus[:600]):
+        with Image.open(io.BytesIO(cut)) as image:
+            with pytest.raises(OSError, match="image file is truncated"):
+                image.load()
+    monkeypatch.setattr(ImageFile, "LOAD_TRUNCATED_IMAGES", True)
+    with Image.open(io.BytesIO(whole[:-4])) as image:
+        image.load()
+        assert np.array_equal(np.asarray(image), np.asarray(pictfilter.render(whole[:-4], mode="RGB")))
+        assert any(w.startswith("picture stopped at byte") for w in image.info["warnings"])
+    with Image.open(io.BytesIO(whole)) as image:  # whole: no warning at all
+        image.load()
+        assert image.info["warnings"] == []

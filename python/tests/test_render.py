@@ -4,7 +4,9 @@ the buffer without copies, the GIL, errors for bad input."""
 from __future__ import annotations
 
 import io
+import os
 import subprocess
+import sys
 import threading
 import time
 from pathlib import Path
@@ -15,7 +17,7 @@ from PIL import Image
 
 import pictfilter
 from conftest import real_picture_params
-from picture_bytes import apple_double, paint_rect_v1, picture_v1, picture_v2_header
+from picture_bytes import apple_double, packed_bitmap_v1, paint_rect_v1, picture_v1, picture_v2_header
 
 SMALL = picture_v1((0, 0, 20, 30))  # 30 x 20, nothing drawn
 
@@ -141,20 +143,22 @@ def test_refusal_gives_pict2png_cause(pict2png: str, tmp_path: Path) -> None:
 
 
 def test_gil_is_released_while_drawing() -> None:
-    # Find a scale at which one render takes a while, then check that another
+    # Find a scale at which one render takes a while (the canvas filled 50
+    # times, well within the default canvas limit), then check that another
     # Python thread runs during it.
-    scale = 20.0
+    busy = picture_v1((0, 0, 20, 30), paint_rect_v1((0, 0, 20, 30)) * 50)
+    scale = 4.0
     while True:
         start = time.perf_counter()
-        pictfilter.render(SMALL, scale=scale)
-        if time.perf_counter() - start > 0.15 or scale > 300:
+        pictfilter.render(busy, scale=scale)
+        if time.perf_counter() - start > 0.15 or scale > 200:
             break
         scale *= 1.6
     span = {}
 
     def draw() -> None:
         span["start"] = time.perf_counter()
-        pictfilter.render(SMALL, scale=scale)
+        pictfilter.render(busy, scale=scale)
         span["end"] = time.perf_counter()
 
     worker = threading.Thread(target=draw)
@@ -192,3 +196,155 @@ def test_types_are_shipped() -> None:
     declared = ("def {}(", "class {}(", "class {}:", "\n{}: ")
     missing = [n for n in public if not any(form.format(n) in stub for form in declared)]
     assert not missing, f"not in _pictfilter.pyi: {missing}"
+
+
+# A picture whose pixels show where its bytes went: two black squares.
+MARKED = picture_v1((0, 0, 20, 30), paint_rect_v1((2, 3, 6, 9)) + paint_rect_v1((10, 20, 18, 28)))
+
+
+def _bytes_functions():
+    from pictfilter import _pictfilter as native
+
+    library = pictfilter._api._filter_library()
+    return {
+        "render": pictfilter.render,
+        "native render": native.render,
+        "measure": native.measure,
+        "info": pictfilter.info,
+        "native info": lambda d: native.info(d, "x", library),
+        "first_bitmap": lambda d: native.first_bitmap(d, library),
+        "detect_file_type": native.detect_file_type,
+        "read_container": native.read_container,
+        "resources": pictfilter.resources,
+    }
+
+
+@pytest.mark.parametrize("function", list(_bytes_functions()))
+def test_strided_buffers_are_refused(function: str) -> None:
+    call = _bytes_functions()[function]
+    doubled = bytes(b for b in MARKED for _ in range(2))  # every byte twice: [::2] is the picture
+    for view in (memoryview(MARKED)[::-1], memoryview(doubled)[::2], np.frombuffer(doubled, np.uint8)[::2],
+                 np.frombuffer(MARKED * 2, np.uint8).reshape(2, -1)[:, :5]):
+        with pytest.raises(TypeError) as e:
+            call(view)
+        message = str(e.value)
+        assert "contiguous" in message and "\n" not in message, message
+
+
+def test_contiguous_buffers_are_read_as_bytes() -> None:
+    expected = np.asarray(pictfilter.render(MARKED))
+    for data in (bytearray(MARKED), memoryview(b"xy" + MARKED)[2:], np.frombuffer(MARKED, np.uint8),
+                 np.frombuffer(MARKED * 2, np.uint8).reshape(2, -1)[0]):
+        assert np.array_equal(np.asarray(pictfilter.render(data)), expected)
+
+
+def test_argument_errors_are_one_line() -> None:
+    from pictfilter import _pictfilter as native
+
+    big = MARKED + bytes(100_000)
+    cases = [
+        (lambda: pictfilter.render(12345), TypeError),
+        (lambda: native.render("not bytes"), TypeError),
+        (lambda: native.render(big, dpi="high"), TypeError),
+        (lambda: native.render(big, mode=b"RGB"), TypeError),
+        (lambda: native.render(big, max_pixels=1.5), TypeError),
+        (lambda: native.render(big, max_pixels=-1), ValueError),
+        (lambda: native.measure(big, scale=float("inf")), ValueError),
+        (lambda: native.info(big, b"name", "lib"), TypeError),
+    ]
+    for background, error in (((1.5, 2, 3), TypeError), ((1, 2, 3.0), TypeError), ((1, 2), ValueError),
+                              ((1, 2, 3, 4, 5), ValueError), ((0, 256, 0), ValueError), ((-1, 0, 0), ValueError),
+                              ((2**70, 0, 0), ValueError), ("abc", TypeError), (7, TypeError)):
+        cases.append((lambda b=background: pictfilter.render(big, background=b), error))
+    for call, error in cases:
+        with pytest.raises(error) as e:
+            call()
+        message = str(e.value)
+        assert "\n" not in message and len(message) < 200, message
+    drawn = pictfilter.render(MARKED, background=(np.uint8(10), 20, 30, 40))
+    assert np.asarray(drawn)[0, 0].tolist() == [10, 20, 30, 40]
+
+
+def test_cut_pictures_are_drawn_as_far_as_they_go_and_say_so() -> None:
+    whole = pictfilter.render(MARKED)
+    assert (whole.truncated, whole.stopped_at, whole.stop_reason) == (False, None, None)
+    first_rect_end = 10 + 2 + 9  # size word, frame, version, one PaintRect
+    for cut, drawn_black in ((len(MARKED) - 1, 2), (len(MARKED) - 4, 1), (first_rect_end + 3, 1), (14, 0)):
+        image = pictfilter.render(MARKED[:cut])
+        assert image.truncated and image.stop_reason.startswith("the data ends"), image.warnings
+        assert f"picture stopped at byte {image.stopped_at}: {image.stop_reason}" in image.warnings
+        pixels = np.asarray(image)
+        assert [pixels[4, 5, 0] == 0, pixels[14, 24, 0] == 0].count(True) == drawn_black
+
+
+def test_first_bitmap_is_bounded_and_taken_into_memory() -> None:
+    width, rows = 16384, 4100  # 2^26 + 4096 pixels: past the default limit
+    row = bytes([0xF0]) * (width // 8)
+    data = picture_v1((0, 0, rows, width), packed_bitmap_v1(width, [row] * rows))
+    with pytest.raises(pictfilter.TooLargeError, match="16384 x 4100"):
+        pictfilter.render(data, first_bitmap=True)
+    with pytest.raises(pictfilter.TooLargeError):
+        pictfilter.render(data, first_bitmap=True, max_pixels=1000)
+    small = picture_v1((0, 0, 3, 24), packed_bitmap_v1(24, [b"\xf0\x0f\x81"] * 3))
+    for mode in ("RGBA", "RGB"):
+        bitmap = pictfilter.render(small, first_bitmap=True, mode=mode)
+        assert np.array_equal(np.asarray(bitmap), np.asarray(pictfilter.render(small, mode=mode)))
+        assert not bitmap.truncated
+
+
+def test_input_is_read_up_to_pict2png_cap(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    assert pictfilter._api._INPUT_LIMIT == 256 << 20
+    huge = tmp_path / "huge.pict"
+    with open(huge, "wb") as f:
+        f.truncate((256 << 20) + 1)  # sparse: only its size is looked at
+    with pytest.raises(pictfilter.PictError, match="more than 256 MiB"):
+        pictfilter.render(huge)
+    monkeypatch.setattr(pictfilter._api, "_INPUT_LIMIT", len(MARKED) - 1)
+    for source in (io.BytesIO(MARKED), tmp_path / "small.pict"):
+        if isinstance(source, Path):
+            source.write_bytes(MARKED)
+        with pytest.raises(pictfilter.PictError, match="the cap of any input read whole"):
+            pictfilter.info(source)
+    monkeypatch.setattr(pictfilter._api, "_INPUT_LIMIT", len(MARKED))
+    assert pictfilter.render(io.BytesIO(MARKED)).width == 30
+
+
+_PEAK = """
+import sys, warnings
+sys.path.insert(0, sys.argv[1])
+from picture_bytes import paint_rect_v1, picture_v1, packed_bitmap_v1
+import pictfilter
+warnings.simplefilter("ignore")
+case, side = sys.argv[2], int(sys.argv[3])
+if case == "bitmap":
+    data = picture_v1((0, 0, side, side), packed_bitmap_v1(side, [bytes(side // 8)] * side))
+    pictfilter.render(data, first_bitmap=True)
+elif case == "pillow":
+    import io
+    from PIL import Image
+    with Image.open(io.BytesIO(picture_v1((0, 0, side, side), paint_rect_v1((1, 1, 9, 9))))) as image:
+        image.load()
+else:
+    pictfilter.render(picture_v1((0, 0, side, side), paint_rect_v1((1, 1, 9, 9))))
+# This process's own peak (ru_maxrss would count the parent's, from before exec).
+print(next(int(line.split()[1]) for line in open("/proc/self/status") if line.startswith("VmHWM:")) * 1024)
+"""
+
+
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="the sanitizers' allocator keeps freed memory")
+@pytest.mark.skipif(not Path("/proc/self/status").is_file(), reason="no /proc/self/status to read the peak from")
+def test_pillow_and_first_bitmap_hold_one_canvas() -> None:
+    # Peak memory of a child process, each against render()'s one RGBA canvas
+    # of the same size (64 MiB): a copy of the pixels would add half of it.
+    side = 4096
+    canvas = side * side * 4
+    here = str(Path(__file__).parent)
+
+    def peak(case: str) -> int:
+        done = subprocess.run([sys.executable, "-c", _PEAK, here, case, str(side)], capture_output=True, text=True,
+                              check=True)
+        return int(done.stdout.split()[-1])
+
+    baseline = peak("render")
+    for case in ("pillow", "bitmap"):
+        assert peak(case) < baseline + canvas // 3, case
