@@ -82,7 +82,11 @@ RecordEnd WalkRows(const std::uint8_t* bytes, std::size_t size, std::size_t at, 
       count = rowBytes > 250 ? static_cast<std::uint16_t>(hi << 8 | GetByte(&src)) : hi;
       SkipBytes(&src, count);
     } else {
-      if (!ReadRowByteCount(&src, rowBytes, s.countLimit, &count)) return RecordEnd::kBadRowCount;
+      // A count cut off by the end of the data reads as garbage: the rows
+      // are cut, not bad.
+      if (!ReadRowByteCount(&src, rowBytes, s.countLimit, &count)) {
+        return AtEndOfData(&src) ? RecordEnd::kRowsCut : RecordEnd::kBadRowCount;
+      }
       if (count != 0) {
         SkipBytes(&src, count);
       } else {

@@ -527,6 +527,14 @@ Bytes EveryKindOfOpcode(int version) {
   b.LongComment(100, {1, 2, 3, 4, 5});
   b.BitMapRecord(0x98, 10, {0, 0, 3, 80});
   for (int y = 0; y < 3; ++y) b.PackedRow(10, pictest::PackBits(Bytes(10, static_cast<std::uint8_t>(y))));
+  // Rows over 250 bytes, whose byte counts take two bytes: a cut between
+  // them leaves a count that reads as far too large.
+  b.BitMapRecord(0x98, 600, {0, 0, 2, 4800});
+  for (int y = 0; y < 2; ++y) {
+    Bytes row(600);
+    for (std::size_t x = 0; x < row.size(); ++x) row[x] = static_cast<std::uint8_t>(x * 7 + static_cast<std::size_t>(y));
+    b.PackedRow(600, pictest::PackBits(row));
+  }
   b.RectOp(0x60, {0, 0, 9, 9}).Word(0).Word(90);
   b.EndPic();
   return b.Take();
@@ -548,7 +556,8 @@ TEST(CutPictures, KeepWhatCameBeforeTheCut) {
       ASSERT_EQ(ParsePicture(cut.data(), cut.size(), InputKind::kBare, {}, &p, &error), ParseStatus::kOk)
           << n << ": " << error;
       EXPECT_FALSE(p.reachedEnd) << n;
-      EXPECT_FALSE(p.stopReason.empty()) << n;
+      // The whole picture is sound: wherever it is cut, it is cut.
+      EXPECT_EQ(p.stopReason.rfind("the data ends", 0), 0u) << n << ": " << p.stopReason;
       EXPECT_LE(p.stoppedAt, n);
       ASSERT_LE(p.ops.size(), full.ops.size());
       for (std::size_t i = 0; i < p.ops.size(); ++i) {
