@@ -195,6 +195,7 @@ class Player {
     if (overBudget_) return;
     const ShapeOutcome r = shapes_.Draw(op, budget_ > spent_ ? budget_ - spent_ : 0);
     Spend(r.pixels + clipWork_);
+    if (r.overLimit) StopAtWorkLimit();
     if (r.drawn) ++K(k).drawn;
   }
   void Play(const Operation&, const TextOp& t) {

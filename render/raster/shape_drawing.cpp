@@ -338,6 +338,8 @@ ShapeOutcome ShapeDrawer::Draw(const ShapeOp& op, std::uint64_t allowance) {
   if (out.pixels > allowance) {
     hiliteNext_ = false;
     out.drawn = false;
+    out.overLimit = true;
+    out.pixels = 0;  // nothing was built
     return out;
   }
   if (op.verb == Verb::kFrame) {
@@ -390,6 +392,8 @@ ShapeOutcome ShapeDrawer::Draw(const LineOp& op, std::uint64_t allowance) {
   if (out.pixels > allowance) {
     hiliteNext_ = false;
     out.drawn = false;
+    out.overLimit = true;
+    out.pixels = 0;  // nothing was built
     return out;
   }
   out.pixels += PaintPattern(LineRegion(a, b, pw, ph, shown), Which::kPen, port_.pen.mode);

@@ -18,6 +18,7 @@ namespace pictrender {
 struct ShapeOutcome {
   bool drawn = false;        // false: nothing QuickDraw would draw either was asked
   std::uint64_t pixels = 0;  // device pixels visited, and rows of shape built
+  bool overLimit = false;    // not built: it would cost more than the allowance
 };
 
 class ShapeDrawer {

@@ -98,6 +98,23 @@ Bytes ManyStateChanges() {
   return b.EndPic().Take();
 }
 
+// Ovals, arcs, round rectangles and polygons over the whole coordinate
+// space, framed with a big pen and filled, on a small frame.
+Bytes FullRangeShapes(int count) {
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 100, 100});
+  b.PenSize(50, 50);
+  b.OvalSize(30000, 30000);
+  const Rect all{-32768, -32768, 32767, 32767};
+  for (int i = 0; i < count; ++i) {
+    b.RectOp(static_cast<std::uint16_t>(0x50 + i % 5), all);            // ovals, every verb
+    b.ArcOp(static_cast<std::uint16_t>(0x60 + i % 5), all, static_cast<std::int16_t>(i), 300);
+    b.RectOp(static_cast<std::uint16_t>(0x40 + i % 5), all);            // round rectangles
+    b.PolygonOp(static_cast<std::uint16_t>(0x70 + i % 5), all, {{-32768, 0}, {32767, -32768}, {0, 32767}, {-32768, 0}});
+  }
+  return b.EndPic().Take();
+}
+
 // A plain picture for the time scale: a bitmap over the frame, rectangles
 // and a little text, the kind of work real pictures do.
 Bytes PlainPicture() {
@@ -185,6 +202,7 @@ const HostileCase kCases[] = {
     {"tall_bitmap_and_text", TallBitmapAndText},
     {"fills_on_the_largest_canvas", [] { return ManyFills(2000); }},
     {"full_range_lines", [] { return FullRangeLines(2000); }},
+    {"full_range_shapes", [] { return FullRangeShapes(500); }},
     {"many_undecoded_images", ManyUndecodedImages},
     {"many_state_changes", ManyStateChanges},
 };
