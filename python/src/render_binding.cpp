@@ -81,10 +81,19 @@ RenderedImage Render(const py::object& data, const py::object& dpi, const py::ob
 // (width, height, dpi, scale) of the canvas a render would draw, without
 // drawing it: a one-pixel limit makes the renderer stop once it knows them.
 py::tuple Measure(const py::object& data, const py::object& dpi, const py::object& scale, const py::object& input) {
-  const PictRenderOptions options = OptionsFrom(dpi, scale, py::str("RGBA"), input, py::none(), py::int_(1));
+  // The canvas a render would have, whatever its size: the parse and plan
+  // alone, nothing drawn or decoded.
+  PictRenderOptions options = OptionsFrom(dpi, scale, py::str("RGBA"), input, py::none(), py::none());
+  options.max_pixels = UINT64_MAX;
   const ByteArgument bytes(data, "data");
+  PictRenderResult* raw = nullptr;
   int status;
-  const ResultPtr result = RenderWith(bytes, options, &status);
+  {
+    py::gil_scoped_release unlocked;
+    status = pictrender_measure(bytes.data(), bytes.size(), &options, &raw);
+  }
+  const ResultPtr result(raw);
+  if (!result) throw std::bad_alloc();
   if (status != PICTRENDER_OK && status != PICTRENDER_TOO_LARGE) RaiseRenderStatus(status, result->error);
   return py::make_tuple(result->width, result->height, result->dpi, result->scale);
 }
