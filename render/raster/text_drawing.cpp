@@ -266,8 +266,12 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   // taken back through the horizontal stretch applied afterwards.
   const Region& clip = rotated ? block_.clip : port_->clip;
   const Rect shown = Intersect(clip.Bounds(), Rect{0, 0, canvas.height, canvas.width});
-  if (shown.Empty()) return out;
-  {
+  if (shown.Empty()) {
+    // Nothing shows, but the string is still laid out: the pen moves past it.
+    sink.clipLeft = sink.clipTop = INT32_MAX;
+    sink.clipRight = sink.clipBottom = INT32_MIN;
+    coverage.KeepColumns(0, 0);
+  } else {
     const auto unstretched = [&](double v) { return x0 + (v - x0) / stretch; };
     const double l = stretched ? unstretched(shown.left) : shown.left;
     const double r = stretched ? unstretched(shown.right) : shown.right;

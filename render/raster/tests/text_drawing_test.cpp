@@ -234,6 +234,23 @@ TEST_F(TextDrawingTest, ModesCombineInkWithTheCanvas) {
   }
 }
 
+// A string the clip hides is still set: it counts as drawn and the pen
+// moves past it, as QuickDraw's pen does (a line from the pen shows where).
+TEST_F(TextDrawingTest, HiddenTextStillMovesThePen) {
+  const auto r = Render(TextPicture([](PictureBuilder& b) {
+    b.Op(0x0001).RegionRecord(Rect{0, 0, 0, 0});
+    b.LongText(Point{60, 10}, "Hamburg");
+    b.Op(0x0001).RegionRecord(Rect{0, 0, 100, 200});
+    b.ShortLineFrom(0, 20);
+  }));
+  EXPECT_EQ(r->Kind("text").drawn, 1u);
+  EXPECT_FALSE(r->HasWarning("text"));
+  const int penH = 10 + static_cast<int>(std::lround(Width("Hamburg")));
+  for (int y = 60; y <= 80; ++y) {
+    for (int x = 0; x < 200; ++x) EXPECT_EQ(r->At(x, y) == kWhite, x != penH) << x << "," << y;
+  }
+}
+
 TEST_F(TextDrawingTest, ClipScaleAndRotationMoveTheInk) {
   const Ops text = [](PictureBuilder& b) { b.LongText(Point{60, 40}, "Hamburg"); };
   const Box ref = InkBox(Render(TextPicture(text))->out.canvas);
