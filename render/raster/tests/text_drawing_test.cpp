@@ -458,7 +458,7 @@ TEST_F(TextDrawingTest, EveryClassicFontKeepsItsInkWithinItsScreenAdvance) {
         ASSERT_FALSE(ink.empty);
         const double lean = row.slanted ? std::ceil(size * 0.25) : 0;
         EXPECT_GE(ink.left, 20 - 1);
-        EXPECT_LE(ink.right, 20 + advance + 1 + lean);
+        EXPECT_LE(ink.right, 20 + advance + lean);
         // The word's ink reaches its last glyph: a line's ink spans most of it.
         EXPECT_GT(ink.right, 20 + advance * 0.8);
       }
