@@ -7,35 +7,41 @@ namespace {
 
 constexpr FontEncoding kRoman = FontEncoding::kMacRoman;
 
+// The cell widths of the fixed-pitch screen fonts at kScreenSizes (9, 10,
+// 12, 14, 18, 20, 24 points); why these: docs/rendering.md, "Widths and
+// advance".
+constexpr std::uint8_t kMonacoCells[kScreenSizeCount] = {6, 6, 7, 8, 11, 12, 14};
+constexpr std::uint8_t kCourierCells[kScreenSizeCount] = {5, 6, 7, 8, 11, 12, 14};
+
 // Why each stand-in: docs/rendering.md, section Text.
 constexpr ClassicFont kFonts[] = {
-    {"Chicago", 0, {"DejaVu Sans", "Liberation Sans"}, "Arial", kRoman, true, false, 1.0},
-    {"Geneva", 3, {"DejaVu Sans", "Liberation Sans"}, "Verdana", kRoman, false, false, 1.0},
-    {"New York", 2, {"DejaVu Serif", "Liberation Serif"}, "Times New Roman", kRoman, false, false, 1.0},
-    {"Monaco", 4, {"DejaVu Sans Mono", "Liberation Mono"}, "Courier New", kRoman, false, false, 1.0},
-    {"Venice", 5, {"Liberation Serif", "DejaVu Serif"}, "Times New Roman", kRoman, false, true, 1.0},
-    {"London", 6, {"Liberation Serif", "DejaVu Serif"}, "Times New Roman", kRoman, false, false, 1.0},
-    {"Athens", 7, {"DejaVu Serif", "Liberation Serif"}, "Times New Roman", kRoman, false, false, 1.0},
-    {"San Francisco", 8, {"DejaVu Sans", "Liberation Sans"}, "Arial", kRoman, false, false, 1.0},
-    {"Toronto", 9, {"DejaVu Serif", "Liberation Serif"}, "Times New Roman", kRoman, false, false, 1.0},
-    {"Seattle", 10, {"DejaVu Sans", "Liberation Sans"}, "Arial", kRoman, false, false, 1.0},
-    {"Cairo", 11, {"DejaVu Sans", "Liberation Sans"}, "Arial", kRoman, false, false, 1.0},
-    {"Los Angeles", 12, {"DejaVu Sans", "Liberation Sans"}, "Arial", kRoman, false, false, 1.0},
-    {"Zapf Dingbats", 13, {"DejaVu Sans"}, "Segoe UI Symbol", FontEncoding::kDingbats, false, false, 1.0},
-    {"Bookman", 14, {"DejaVu Serif", "Liberation Serif"}, "Bookman Old Style", kRoman, false, false, 1.0},
+    {"Chicago", 0, {"DejaVu Sans", "Liberation Sans"}, "Arial", kRoman, true, false, 1.0, nullptr},
+    {"Geneva", 3, {"DejaVu Sans", "Liberation Sans"}, "Verdana", kRoman, false, false, 1.0, nullptr},
+    {"New York", 2, {"DejaVu Serif", "Liberation Serif"}, "Times New Roman", kRoman, false, false, 1.0, nullptr},
+    {"Monaco", 4, {"DejaVu Sans Mono", "Liberation Mono"}, "Courier New", kRoman, false, false, 1.0, kMonacoCells},
+    {"Venice", 5, {"Liberation Serif", "DejaVu Serif"}, "Times New Roman", kRoman, false, true, 1.0, nullptr},
+    {"London", 6, {"Liberation Serif", "DejaVu Serif"}, "Times New Roman", kRoman, false, false, 1.0, nullptr},
+    {"Athens", 7, {"DejaVu Serif", "Liberation Serif"}, "Times New Roman", kRoman, false, false, 1.0, nullptr},
+    {"San Francisco", 8, {"DejaVu Sans", "Liberation Sans"}, "Arial", kRoman, false, false, 1.0, nullptr},
+    {"Toronto", 9, {"DejaVu Serif", "Liberation Serif"}, "Times New Roman", kRoman, false, false, 1.0, nullptr},
+    {"Seattle", 10, {"DejaVu Sans", "Liberation Sans"}, "Arial", kRoman, false, false, 1.0, nullptr},
+    {"Cairo", 11, {"DejaVu Sans", "Liberation Sans"}, "Arial", kRoman, false, false, 1.0, nullptr},
+    {"Los Angeles", 12, {"DejaVu Sans", "Liberation Sans"}, "Arial", kRoman, false, false, 1.0, nullptr},
+    {"Zapf Dingbats", 13, {"DejaVu Sans"}, "Segoe UI Symbol", FontEncoding::kDingbats, false, false, 1.0, nullptr},
+    {"Bookman", 14, {"DejaVu Serif", "Liberation Serif"}, "Bookman Old Style", kRoman, false, false, 1.0, nullptr},
     // Helvetica Narrow is Helvetica's outlines at 82 % width.
-    {"Helvetica Narrow", 15, {"Liberation Sans", "DejaVu Sans"}, "Arial", kRoman, false, false, 0.82},
+    {"Helvetica Narrow", 15, {"Liberation Sans", "DejaVu Sans"}, "Arial", kRoman, false, false, 0.82, nullptr},
     {"Palatino", 16, {"DejaVu Serif Condensed", "DejaVu Serif", "Liberation Serif"}, "Palatino Linotype", kRoman,
-     false, false, 1.0},
-    {"Zapf Chancery", 18, {"Liberation Serif", "DejaVu Serif"}, "Times New Roman", kRoman, false, true, 1.0},
-    {"Times", 20, {"Liberation Serif", "DejaVu Serif"}, "Times New Roman", kRoman, false, false, 1.0},
-    {"Helvetica", 21, {"Liberation Sans", "DejaVu Sans"}, "Arial", kRoman, false, false, 1.0},
-    {"Courier", 22, {"Liberation Mono", "DejaVu Sans Mono"}, "Courier New", kRoman, false, false, 1.0},
-    {"Symbol", 23, {"DejaVu Sans"}, "Symbol", FontEncoding::kSymbol, false, false, 1.0},
-    {"Mobile", 24, {"DejaVu Sans", "Liberation Sans"}, "Arial", kRoman, false, false, 1.0},
-    {"Avant Garde", 33, {"DejaVu Sans", "Liberation Sans"}, "Century Gothic", kRoman, false, false, 1.0},
+     false, false, 1.0, nullptr},
+    {"Zapf Chancery", 18, {"Liberation Serif", "DejaVu Serif"}, "Times New Roman", kRoman, false, true, 1.0, nullptr},
+    {"Times", 20, {"Liberation Serif", "DejaVu Serif"}, "Times New Roman", kRoman, false, false, 1.0, nullptr},
+    {"Helvetica", 21, {"Liberation Sans", "DejaVu Sans"}, "Arial", kRoman, false, false, 1.0, nullptr},
+    {"Courier", 22, {"Liberation Mono", "DejaVu Sans Mono"}, "Courier New", kRoman, false, false, 1.0, kCourierCells},
+    {"Symbol", 23, {"DejaVu Sans"}, "Symbol", FontEncoding::kSymbol, false, false, 1.0, nullptr},
+    {"Mobile", 24, {"DejaVu Sans", "Liberation Sans"}, "Arial", kRoman, false, false, 1.0, nullptr},
+    {"Avant Garde", 33, {"DejaVu Sans", "Liberation Sans"}, "Century Gothic", kRoman, false, false, 1.0, nullptr},
     {"New Century Schlbk", 34, {"DejaVu Serif", "Liberation Serif"}, "Century Schoolbook", kRoman, false, false,
-     1.0},
+     1.0, nullptr},
 };
 
 // Other names pictures give the same faces under.

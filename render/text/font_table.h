@@ -14,6 +14,8 @@ enum class FontEncoding : std::uint8_t {
 };
 
 inline constexpr int kMaxFreeFamilies = 3;
+// The sizes the Mac's classic families had bitmap (screen) fonts in.
+inline constexpr int kScreenSizeCount = 7;
 
 struct ClassicFont {
   const char* macName;
@@ -26,6 +28,9 @@ struct ClassicFont {
   bool heavy;         // drawn with the bold face even when plain (Chicago)
   bool slanted;       // drawn with the italic face even when plain (scripts)
   double widthScale;  // horizontal scale of the stand-in's glyphs and widths
+  // Fixed-pitch rows: every character's advance at each screen size, in
+  // points (kScreenSizeCount entries); null for proportional rows.
+  const std::uint8_t* cells;
 };
 
 // The font a picture's text names: `name` (Mac Roman, from FontName) when it

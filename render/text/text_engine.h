@@ -1,6 +1,8 @@
-// Text as QuickDraw set it, drawn with free fonts: the classic Mac font a
-// picture names is mapped to the free family of closest metrics, and glyphs
-// come from FreeType.
+// Text as QuickDraw set it, drawn with stand-in fonts: the classic Mac font
+// a picture names is mapped to the family of closest metrics. Two engines
+// implement this interface: FreeType with fontconfig's free fonts
+// (text_engine_freetype.cpp) and, on Windows, GDI with Windows' own fonts
+// (text_engine_gdi.cpp); both follow the rules of text_rules.h.
 #pragma once
 
 #include <cstddef>
@@ -80,8 +82,9 @@ class TextEngine {
   virtual double Measure(const TextStyle& style, const std::uint8_t* text, std::size_t n, double scale) = 0;
   virtual FontMetrics Metrics(const TextStyle& style, double scale) = 0;
 
-  // The free family a classic Mac font is drawn with ("Liberation Sans" for
-  // Helvetica); fontName wins over fontNumber when it is known.
+  // The family a classic Mac font is drawn with by the engine built
+  // ("Liberation Sans" for Helvetica with FreeType, "Arial" with GDI);
+  // fontName wins over fontNumber when it is known.
   static const char* FamilyFor(std::int16_t fontNumber, const std::string& fontName);
 };
 

@@ -21,6 +21,7 @@
 #include "render/text/mac_roman_text.h"
 #include "render/text/symbol_font_text.h"
 #include "render/text/text_engine.h"
+#include "render/text/text_rules.h"
 
 namespace pictrender {
 namespace {
@@ -51,16 +52,15 @@ struct PlacedGlyph {
   FT_UInt index = 0;
   double pen = 0;      // points from the line's start
   double advance = 0;  // points
+  double squeeze = 1;  // GlyphSqueeze
 };
 
 struct Layout {
   std::vector<PlacedGlyph> glyphs;
   double advance = 0;  // points
   FaceChoice primary;
-  double widthScale = 1;
+  double widthScale = 1;  // the row's narrowing
 };
-
-std::int32_t EffectiveSize(const TextStyle& style) { return style.size > 0 ? style.size : 12; }
 
 char32_t CharacterOf(FontEncoding encoding, std::uint8_t byte) {
   switch (encoding) {
@@ -238,17 +238,8 @@ Layout FreeTypeTextEngine::LayOut(const TextStyle& style, const std::uint8_t* te
   layout.primary = Choose(font, bold, italic);
   layout.widthScale = font.widthScale;
   if (layout.primary.face == nullptr || text == nullptr) return layout;
-  const double size = EffectiveSize(style);
-  // What the styles add to every glyph's width, in points, as QuickDraw adds
-  // whole pixels at 72 dpi.
-  double styleExtra = 0;
-  if (style.face & kFaceShadow) {
-    styleExtra += 2;
-  } else if (style.face & kFaceOutline) {
-    styleExtra += 1;
-  }
-  if (style.face & kFaceExtend) styleExtra += 1;
-  if (style.face & kFaceCondense) styleExtra -= 1;
+  const std::int32_t size = EffectiveSize(style);
+  const double styleExtra = StyleExtra(style.face);
   layout.glyphs.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const char32_t c = CharacterOf(font.encoding, text[i]);
@@ -269,12 +260,13 @@ Layout FreeTypeTextEngine::LayOut(const TextStyle& style, const std::uint8_t* te
     if (glyph.index == 0 && IsControl(c)) continue;
     FT_Fixed units = 0;
     if (FT_Get_Advance(glyph.choice.face, glyph.index, FT_LOAD_NO_SCALE, &units) != 0) units = 0;
-    // Whole points per glyph, as QuickDraw lays out text without fractional
-    // widths; in points, not device pixels, so the line scales exactly.
-    double advance = std::round(static_cast<double>(units) * size * layout.widthScale /
-                                static_cast<double>(glyph.choice.face->units_per_EM));
+    // In points, not device pixels, so the line scales exactly.
+    const double outline = static_cast<double>(units) * size * layout.widthScale /
+                           static_cast<double>(glyph.choice.face->units_per_EM);
+    double advance = GlyphAdvance(font, size, outline);
+    glyph.squeeze = GlyphSqueeze(outline, advance);
     advance += styleExtra;
-    if (glyph.choice.synthBold) advance += 1;
+    if (glyph.choice.synthBold) advance += kMadeUpBoldExtra;
     glyph.pen = layout.advance;
     glyph.advance = advance;
     layout.advance += advance;
@@ -433,7 +425,7 @@ double FreeTypeTextEngine::Draw(const TextStyle& style, const std::uint8_t* text
       AppendRectangle(target, 0, glyph.advance * scale, underlineCentre - underlineThickness / 2,
                       underlineCentre + underlineThickness / 2, turn, turned, dx, dy);
     }
-    const CachedGlyph* cached = Shaped(glyph, layout.widthScale, pixelsPerEm, scale);
+    const CachedGlyph* cached = Shaped(glyph, layout.widthScale * glyph.squeeze, pixelsPerEm, scale);
     if (cached == nullptr) continue;
     // The cached outline, copied to be turned and placed.
     scratchPoints.assign(cached->points.begin(), cached->points.end());
@@ -533,18 +525,8 @@ std::unique_ptr<TextEngine> TextEngine::Create() {
   }
 }
 
-const char* TextEngine::FamilyFor(std::int16_t fontNumber, const std::string& fontName) {
-  const ClassicFont& font = ClassicFontFor(fontNumber, fontName);
-  for (const char* family : font.freeFamilies) {
-    if (family == nullptr) break;
-    if (FamilyInstalled(family)) return family;
-  }
-  const ClassicFont& application = ApplicationFont();
-  for (const char* family : application.freeFamilies) {
-    if (family == nullptr) break;
-    if (FamilyInstalled(family)) return family;
-  }
-  return font.freeFamilies[0];
-}
+FamilyChoices EngineFamilies(const ClassicFont& font) { return {font.freeFamilies, kMaxFreeFamilies}; }
+
+bool EngineHasFamily(const char* family) { return FamilyInstalled(family); }
 
 }  // namespace pictrender

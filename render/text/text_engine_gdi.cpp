@@ -20,6 +20,7 @@
 #include "render/text/mac_roman_text.h"
 #include "render/text/symbol_font_text.h"
 #include "render/text/text_engine.h"
+#include "render/text/text_rules.h"
 
 namespace pictrender {
 namespace {
@@ -32,8 +33,6 @@ constexpr double kMinPixelsPerEm = 0.25;
 constexpr int kDesignEm = 2048;
 constexpr DWORD kMaxGlyphBytes = DWORD{1} << 24;
 constexpr std::size_t kMaxCachedFonts = 64;
-
-std::int32_t EffectiveSize(const TextStyle& style) { return style.size > 0 ? style.size : 12; }
 
 // The UTF-16 code GDI is asked for; 0 for none. Symbol is drawn with
 // Windows' Symbol font through its own byte codes, which GDI reaches at
@@ -79,6 +78,12 @@ struct PlacedGlyph {
   wchar_t code = 0;
   double pen = 0;      // points
   double advance = 0;  // points
+  double squeeze = 1;  // GlyphSqueeze
+};
+
+struct LineLayout {
+  std::vector<PlacedGlyph> glyphs;
+  double advance = 0;  // points
 };
 
 class GdiTextEngine final : public TextEngine {
@@ -101,7 +106,7 @@ class GdiTextEngine final : public TextEngine {
 
  private:
   bool Select(const ClassicFont& font, bool bold, bool italic, int pixelsPerEm);
-  double LayOut(const TextStyle& style, const std::uint8_t* text, std::size_t n, std::vector<PlacedGlyph>* glyphs);
+  LineLayout LayOut(const TextStyle& style, const std::uint8_t* text, std::size_t n);
 
   HDC dc_;
   std::map<std::tuple<const ClassicFont*, bool, bool, int>, HFONT> fonts_;
@@ -132,21 +137,14 @@ bool GdiTextEngine::Select(const ClassicFont& font, bool bold, bool italic, int 
   return SelectObject(dc_, handle) != nullptr;
 }
 
-double GdiTextEngine::LayOut(const TextStyle& style, const std::uint8_t* text, std::size_t n,
-                             std::vector<PlacedGlyph>* glyphs) {
+LineLayout GdiTextEngine::LayOut(const TextStyle& style, const std::uint8_t* text, std::size_t n) {
+  LineLayout line;
   const ClassicFont& font = ClassicFontFor(style.fontNumber, style.fontName);
   if (text == nullptr || !Select(font, (style.face & kFaceBold) != 0, (style.face & kFaceItalic) != 0, kDesignEm))
-    return 0;
-  const double size = EffectiveSize(style);
-  double styleExtra = 0;
-  if (style.face & kFaceShadow) {
-    styleExtra += 2;
-  } else if (style.face & kFaceOutline) {
-    styleExtra += 1;
-  }
-  if (style.face & kFaceExtend) styleExtra += 1;
-  if (style.face & kFaceCondense) styleExtra -= 1;
-  double total = 0;
+    return line;
+  const std::int32_t size = EffectiveSize(style);
+  const double styleExtra = StyleExtra(style.face);
+
   for (std::size_t i = 0; i < n; ++i) {
     const wchar_t code = CodeOf(font, text[i]);
     WORD index = 0;
@@ -154,16 +152,18 @@ double GdiTextEngine::LayOut(const TextStyle& style, const std::uint8_t* text, s
     if (index == 0xFFFF && (code == 0 || IsControl(code))) continue;
     INT width = 0;
     if (!GetCharWidth32W(dc_, code, code, &width)) width = 0;
-    double advance = std::round(static_cast<double>(width) * size * font.widthScale / kDesignEm) + styleExtra;
-    if (glyphs != nullptr) glyphs->push_back(PlacedGlyph{code, total, advance});
-    total += advance;
+    const double outline = static_cast<double>(width) * size * font.widthScale / kDesignEm;
+    const double glyphAdvance = GlyphAdvance(font, size, outline);
+    const double advance = glyphAdvance + styleExtra;
+    line.glyphs.push_back(PlacedGlyph{code, line.advance, advance, GlyphSqueeze(outline, glyphAdvance)});
+    line.advance += advance;
   }
-  return total;
+  return line;
 }
 
 double GdiTextEngine::Measure(const TextStyle& style, const std::uint8_t* text, std::size_t n, double scale) {
   if (!std::isfinite(scale) || scale <= 0) return 0;
-  return LayOut(style, text, n, nullptr) * scale;
+  return LayOut(style, text, n).advance * scale;
 }
 
 FontMetrics GdiTextEngine::Metrics(const TextStyle& style, double scale) {
@@ -295,8 +295,9 @@ constexpr std::int64_t kMaxCanvasPixels = std::int64_t{1} << 24;
 double GdiTextEngine::Draw(const TextStyle& style, const std::uint8_t* text, std::size_t n, double x, double y,
                            double scale, double angle, const CoverageSink& sink) {
   if (!std::isfinite(scale) || scale <= 0) return 0;
-  std::vector<PlacedGlyph> glyphs;
-  const double advance = LayOut(style, text, n, &glyphs) * scale;
+  const LineLayout line = LayOut(style, text, n);
+  const std::vector<PlacedGlyph>& glyphs = line.glyphs;
+  const double advance = line.advance * scale;
   if (glyphs.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle)) return advance;
   const double pixelsPerEm = EffectiveSize(style) * scale;
   if (pixelsPerEm < kMinPixelsPerEm || pixelsPerEm > kMaxPixelsPerEm) return advance;
@@ -328,11 +329,14 @@ double GdiTextEngine::Draw(const TextStyle& style, const std::uint8_t* text, std
   // GDI's glyph matrix works y up: the narrow width, then clockwise on the
   // device. GDI makes bold and italic itself when the family has no such face.
   const double width = font.widthScale;
-  MAT2 matrix;
-  matrix.eM11 = Fixed(cosine * width);
-  matrix.eM21 = Fixed(sine);
-  matrix.eM12 = Fixed(-sine * width);
-  matrix.eM22 = Fixed(cosine);
+  const auto matrixFor = [&](double squeeze) {
+    MAT2 matrix;
+    matrix.eM11 = Fixed(cosine * width * squeeze);
+    matrix.eM21 = Fixed(sine);
+    matrix.eM12 = Fixed(-sine * width * squeeze);
+    matrix.eM22 = Fixed(cosine);
+    return matrix;
+  };
 
   const bool underline = (style.face & kFaceUnderline) != 0;
   std::vector<GlyphBitmap> bitmaps;
@@ -361,6 +365,7 @@ double GdiTextEngine::Draw(const TextStyle& style, const std::uint8_t* text, std
       BarBox(bars.back(), cosine, sine, &minX, &minY, &maxX, &maxY);
     }
     GLYPHMETRICS metrics;
+    const MAT2 matrix = matrixFor(glyph.squeeze);
     const DWORD bytes = GetGlyphOutlineW(dc_, glyph.code, GGO_GRAY8_BITMAP, &metrics, 0, nullptr, &matrix);
     if (bytes == GDI_ERROR || bytes == 0 || bytes > kMaxGlyphBytes) continue;
     if (!sink.Spend(bytes)) break;  // the glyph's pixels, rasterised whole
@@ -480,8 +485,9 @@ std::unique_ptr<TextEngine> TextEngine::Create() {
   }
 }
 
-const char* TextEngine::FamilyFor(std::int16_t fontNumber, const std::string& fontName) {
-  return ClassicFontFor(fontNumber, fontName).windowsFamily;
-}
+// GDI draws with whatever family it is asked for, substituting its own.
+FamilyChoices EngineFamilies(const ClassicFont& font) { return {&font.windowsFamily, 1}; }
+
+bool EngineHasFamily(const char*) { return true; }
 
 }  // namespace pictrender

@@ -3,13 +3,15 @@
 // the caller reports text as not drawn.
 #include "render/text/font_table.h"
 #include "render/text/text_engine.h"
+#include "render/text/text_rules.h"
 
 namespace pictrender {
 
 std::unique_ptr<TextEngine> TextEngine::Create() { return nullptr; }
 
-const char* TextEngine::FamilyFor(std::int16_t fontNumber, const std::string& fontName) {
-  return ClassicFontFor(fontNumber, fontName).freeFamilies[0];
-}
+// No engine has any family: the row's first stand-in is named.
+FamilyChoices EngineFamilies(const ClassicFont& font) { return {font.freeFamilies, kMaxFreeFamilies}; }
+
+bool EngineHasFamily(const char*) { return false; }
 
 }  // namespace pictrender

@@ -389,5 +389,99 @@ TEST_F(TextDrawingTest, HostileNumbersStayBounded) {
   }
 }
 
+// The classic fonts at the Mac's screen sizes, as writers placed them: a
+// fixed-pitch line fills a clip of its cells exactly (the writers' clips
+// are the cell × the longest line), and words of every font placed one by
+// one at their screen advances keep their ink within them, so they neither
+// collide nor lose their last glyph to the writer's clip.
+constexpr std::int32_t kScreenSizes[] = {9, 10, 12, 14};
+
+// A picture of `text` in font `number` at `size`, its baseline's left end
+// at (20, 40), in a 300 × 60 frame; `clipRight` > 0 clips at that column.
+Bytes ScreenFontPicture(std::int16_t number, std::int32_t size, const std::string& text, int clipRight = 0,
+                        const std::string& second = "", std::uint8_t dh = 0) {
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 60, 300});
+  if (clipRight > 0) b.Op(0x0001).RegionRecord(Rect{0, 20, 60, static_cast<std::int16_t>(clipRight)});
+  b.Op(0x0003).Word(static_cast<std::uint16_t>(number));
+  b.Op(0x000D).Word(static_cast<std::uint16_t>(size));
+  b.LongText(Point{40, 20}, text);
+  if (!second.empty()) b.DHText(dh, second);
+  return b.EndPic().Take();
+}
+
+TEST_F(TextDrawingTest, FixedPitchScreenFontsFillTheirCells) {
+  struct Case {
+    const char* font;
+    std::int16_t number;
+    int cells[4];  // at 9, 10, 12, 14 points
+  };
+  // Monaco 9 is 6 pixels a character on the Mac (the writers' clips); the
+  // other sizes are the fonts' 0.6 em to the nearest pixel.
+  const Case cases[] = {{"Monaco", 4, {6, 6, 7, 8}}, {"Courier", 22, {5, 6, 7, 8}}};
+  const std::string line = "MMMMMMMMMM";  // the widest glyph, to the cell's edge
+  for (const Case& c : cases) {
+    for (int i = 0; i < 4; ++i) {
+      const std::int32_t size = kScreenSizes[i];
+      const int cell = c.cells[i];
+      SCOPED_TRACE(std::string(c.font) + " " + std::to_string(size));
+      pictrender::TextStyle style = Style(size);
+      style.fontNumber = c.number;
+      EXPECT_EQ(engine_->Measure(style, reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), 1.0),
+                cell * static_cast<double>(line.size()));
+      const int clipRight = 20 + cell * static_cast<int>(line.size());
+      const auto r = Render(ScreenFontPicture(c.number, size, line, clipRight));
+      const Box ink = InkBox(r->out.canvas);
+      ASSERT_FALSE(ink.empty);
+      EXPECT_LE(ink.left, 20 + cell);
+      EXPECT_GT(ink.right, clipRight - cell + cell / 2);  // the last M is drawn, not lost to the clip
+      // The second of two words placed a line's cells apart starts in the
+      // cell after the first word's last.
+      const auto two = Render(ScreenFontPicture(c.number, size, "MM", 0, "MM", static_cast<std::uint8_t>(2 * cell)));
+      const auto one = Render(ScreenFontPicture(c.number, size, "MMMM"));
+      EXPECT_TRUE(two->out.canvas.pixels == one->out.canvas.pixels) << "DHText by the screen width continues the line";
+    }
+  }
+}
+
+TEST_F(TextDrawingTest, EveryClassicFontKeepsItsInkWithinItsScreenAdvance) {
+  struct Row {
+    const char* font;
+    std::int16_t number;
+    bool slanted;  // drawn italic: the tops lean past the advance
+  };
+  const Row rows[] = {
+      {"Chicago", 0, false},       {"New York", 2, false},     {"Geneva", 3, false},
+      {"Monaco", 4, false},        {"Venice", 5, true},        {"London", 6, false},
+      {"Athens", 7, false},        {"San Francisco", 8, false}, {"Toronto", 9, false},
+      {"Seattle", 10, false},      {"Cairo", 11, false},       {"Los Angeles", 12, false},
+      {"Bookman", 14, false},      {"Helvetica Narrow", 15, false}, {"Palatino", 16, false},
+      {"Zapf Chancery", 18, true}, {"Times", 20, false},       {"Helvetica", 21, false},
+      {"Courier", 22, false},      {"Mobile", 24, false},      {"Avant Garde", 33, false},
+      {"New Century Schoolbook", 34, false},
+  };
+  const std::string words[] = {"Hamburg", "wave", "Minimum"};
+  for (const Row& row : rows) {
+    for (const std::int32_t size : kScreenSizes) {
+      pictrender::TextStyle style = Style(size);
+      style.fontNumber = row.number;
+      for (const std::string& word : words) {
+        SCOPED_TRACE(std::string(row.font) + " " + std::to_string(size) + " " + word);
+        const double advance =
+            engine_->Measure(style, reinterpret_cast<const std::uint8_t*>(word.data()), word.size(), 1.0);
+        EXPECT_EQ(advance, std::round(advance));  // whole pixels on the screen
+        const auto r = Render(ScreenFontPicture(row.number, size, word));
+        const Box ink = InkBox(r->out.canvas);
+        ASSERT_FALSE(ink.empty);
+        const double lean = row.slanted ? std::ceil(size * 0.25) : 0;
+        EXPECT_GE(ink.left, 20 - 1);
+        EXPECT_LE(ink.right, 20 + advance + lean);
+        // The word's ink reaches its last glyph: a line's ink spans most of it.
+        EXPECT_GT(ink.right, 20 + advance * 0.8);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pictest
