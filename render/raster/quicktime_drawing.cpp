@@ -137,8 +137,10 @@ std::uint8_t QuickTimeMatte::At(std::int64_t x, std::int64_t y) const {
   if (mx < 0 || my < 0 || mx >= image_.width || my >= image_.height) return 0;
   const std::uint8_t* p =
       &image_.rgba[(static_cast<std::size_t>(my) * static_cast<std::size_t>(image_.width) + static_cast<std::size_t>(mx)) * 4u];
+  // A pixel the matte's frame leaves unset (alpha 0) counts as white, as
+  // the matte's own cleared port would hold there: no coverage.
   const unsigned grey = (unsigned{p[0]} + p[1] + p[2]) / 3u;
-  return static_cast<std::uint8_t>(255u - grey);
+  return static_cast<std::uint8_t>(((255u - grey) * p[3] + 127u) / 255u);
 }
 
 MatteRead ReadQuickTimeMatte(const QuickTimeRecord& rec, const QuickTimeLimits& limits, DecodedImage* image,

@@ -237,14 +237,15 @@ std::unique_ptr<Rendered> RenderUncompressed(const Bytes& matte) {
 
 // An 8-bit grey 'rle ' matte of 16 × 8 (grey ramp: 0xFF black, full
 // coverage; 0x00 white, none), its description first: each line a run of
-// two 4-pixel units of black, then two of white.
+// two 4-pixel units of black, then a literal one of white; the last unit is left
+// unset by the frame, which counts as white too.
 Bytes HalfMatte() {
   PictureBuilder lines;
   lines.Word(0);  // header: every line, from the top
   for (int y = 0; y < 8; ++y) {
     lines.Byte(1);  // skip code 1: the line starts at its first pixel
     lines.Byte(0xFE).Raw({0xFF, 0xFF, 0xFF, 0xFF});
-    lines.Byte(0xFE).Raw({0x00, 0x00, 0x00, 0x00});
+    lines.Byte(0x01).Raw({0x00, 0x00, 0x00, 0x00});
     lines.Byte(0xFF);  // end of line
   }
   const Bytes frame = PictureBuilder().Long(static_cast<std::uint32_t>(4 + lines.Size())).Raw(lines.bytes()).Take();
