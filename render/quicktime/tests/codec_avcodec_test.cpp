@@ -3,7 +3,9 @@
 // byte, drawn with the Mac's 8-bit colours.
 #include <gtest/gtest.h>
 
+#if defined(PICTRENDER_QT_HAVE_AVCODEC)
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,7 +5,9 @@
 // its mask) compared with the image pixel under that centre.
 #include <gtest/gtest.h>
 
+#if defined(PICTRENDER_QT_HAVE_AVCODEC) && defined(PICTRENDER_TEST_AVCODEC_MAJOR)
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
