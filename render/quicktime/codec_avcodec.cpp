@@ -6,7 +6,6 @@
 // takes to draw. Where they are missing the fallback is drawn.
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -200,7 +199,11 @@ DecodeStatus DecodeWithAvCodec(const CodecInput& in, DecodedImage* out) {
   const int bits = d.depth > 32 ? d.depth - 32 : d.depth;  // 33-40: grey, through a grey table
   s.context->bits_per_coded_sample = bits;
   s.context->thread_count = 1;  // one image: threads would cost more than they save
-  s.context->max_pixels = static_cast<std::int64_t>(std::min<std::uint64_t>(in.limits.maxPixels, INT64_MAX));
+  // The decoder refuses a frame (its buffers aligned and padded, so a
+  // margin) much larger than the description's, whatever its stream's
+  // header claims: its own allocations stay of the image's order, which
+  // CheckSize held to the limits.
+  s.context->max_pixels = (std::int64_t{d.width} + 128) * (std::int64_t{d.height} + 128);
   if (!SetExtradata(s, *row, d)) return DecodeStatus::kTooLarge;
   if (av->open(s.context, codec, nullptr) < 0) return DecodeStatus::kCorrupt;
   // The decoders read up to the padding past the data's end.

@@ -21,8 +21,7 @@ using namespace qttest;
 #if defined(PICTRENDER_QT_HAVE_AVCODEC)
 bool LibraryInstalled() {
   void* h = dlopen("libavcodec.so." PICTRENDER_QT_TEST_AVCODEC_MAJOR, RTLD_NOW | RTLD_LOCAL);
-  if (h != nullptr) dlclose(h);
-  return h != nullptr;
+  return h != nullptr;  // left open: the renderer opens the same library, and unloading it would run its setup twice
 }
 #endif
 
@@ -45,6 +44,32 @@ TEST(AvCodecCodecs, WindowsRleIndexesThroughTheDescriptionsTable) {
   const auto bad = Decode(Description(Code("h263"), 16, 16, 24), Bytes(32, 0));
   EXPECT_EQ(bad.status, DecodeStatus::kCorrupt);
   EXPECT_TRUE(bad.image.rgba.empty());
+#endif
+}
+
+// Motion JPEG A is a JPEG stream to libavcodec: drawn as the JPEG codec
+// draws it, and refused as corrupt when its header is larger than the
+// description, as every codec's is.
+TEST(AvCodecCodecs, MotionJpegAndAHeaderLargerThanTheDescription) {
+#if !defined(PICTRENDER_QT_HAVE_AVCODEC) || !defined(PICTRENDER_QT_TEST_ENCODERS)
+  GTEST_SKIP() << "built without libavcodec or the encoders";
+#else
+  if (!LibraryInstalled()) GTEST_SKIP() << "libavcodec not installed";
+  const Fixture jpeg = JpegQuadrants();
+  const auto asJpeg = Decode(jpeg.description, jpeg.data);
+  pictrender::ImageDescription d = jpeg.description;
+  d.codec = Code("mjpa");
+  const auto r = Decode(d, jpeg.data);
+  ASSERT_EQ(r.status, DecodeStatus::kOk);
+  std::vector<Rgba> expect;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) expect.push_back(asJpeg.At(x, y));
+  EXPECT_LE(MaxDifference(r.image, expect), 2);
+  d.width = 8;
+  d.height = 8;
+  const auto small = Decode(d, jpeg.data);
+  EXPECT_EQ(small.status, DecodeStatus::kCorrupt);
+  EXPECT_TRUE(small.image.rgba.empty());
 #endif
 }
 

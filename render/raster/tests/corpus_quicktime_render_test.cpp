@@ -27,8 +27,7 @@ namespace {
 #if defined(PICTRENDER_QT_HAVE_AVCODEC) && defined(PICTRENDER_TEST_AVCODEC_MAJOR)
 bool IndependentDecoderInstalled() {
   void* h = dlopen("libavcodec.so." PICTRENDER_TEST_AVCODEC_MAJOR, RTLD_NOW | RTLD_LOCAL);
-  if (h != nullptr) dlclose(h);
-  return h != nullptr;
+  return h != nullptr;  // left open: the renderer opens the same library, and unloading it would run its setup twice
 }
 #else
 bool IndependentDecoderInstalled() { return false; }
