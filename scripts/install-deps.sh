@@ -15,7 +15,8 @@ for group in "$@"; do
   case "$group" in
     linux)   add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev libpng-dev zlib1g-dev time imagemagick $isal \
                  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core \
-                 libreoffice-draw-nogui ;;  # ImageMagick: the pixel comparison; dpkg-dev: the hardening flags; FreeType, fontconfig and fonts: the renderer's text; libreoffice-draw-nogui: soffice, the peer the renderer is compared with (~190 MB installed, no GUI; the test skips without it)
+                 libavcodec-dev libswscale-dev \
+                 libreoffice-draw-nogui ;;  # libavcodec, libswscale: the QuickTime codecs we do not decode ourselves (opened on first use); ImageMagick: the pixel comparison; dpkg-dev: the hardening flags; FreeType, fontconfig and fonts: the renderer's text; libreoffice-draw-nogui: soffice, the peer the renderer is compared with (~190 MB installed, no GUI; the test skips without it)
     i686)    add g++-multilib googletest ;;
     windows) add g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev googletest \
                  wine wine32:i386 imagemagick  # ImageMagick: reads pict2png.exe's PNG files
@@ -24,11 +25,11 @@ for group in "$@"; do
     fuzz)    add clang libclang-rt-14-dev ;;
     bench)   add libbenchmark-dev libpng-dev zlib1g-dev libdeflate-dev graphicsmagick netpbm imagemagick time $isal ;;
     python)  add g++ cmake make pkg-config zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev \
-                 libfreetype-dev libfontconfig-dev pybind11-dev python3-pybind11 python3-dev python3-setuptools \
+                 libavcodec-dev libswscale-dev libfreetype-dev libfontconfig-dev pybind11-dev python3-pybind11 python3-dev python3-setuptools \
                  python3-pip python3-venv python3-pil python3-numpy python3-pytest \
                  python3-distributed ;;  # every Python dependency from Debian, none from a registry
     desktop) add g++ cmake make pkg-config zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev \
-                 libfreetype-dev libfontconfig-dev pybind11-dev python3-pybind11 python3-dev python3-pil \
+                 libavcodec-dev libswscale-dev libfreetype-dev libfontconfig-dev pybind11-dev python3-pybind11 python3-dev python3-pil \
                  python3-numpy python3-pytest libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin \
                  gir1.2-gdkpixbuf-2.0 python3-gi shared-mime-info ;;  # libgdk-pixbuf2.0-bin: gdk-pixbuf-thumbnailer
     all)     add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev libpng-dev zlib1g-dev time $isal \
@@ -37,7 +38,7 @@ for group in "$@"; do
                  libz-mingw-w64-dev wine wine32:i386 \
                  netpbm imagemagick valgrind hfsutils macutils clang libclang-rt-14-dev libbenchmark-dev \
                  libdeflate-dev graphicsmagick \
-                 libjpeg62-turbo-dev libtiff-dev libgif-dev pybind11-dev python3-pybind11 python3-dev \
+                 libjpeg62-turbo-dev libtiff-dev libgif-dev libavcodec-dev libswscale-dev pybind11-dev python3-pybind11 python3-dev \
                  python3-setuptools python3-pip python3-venv python3-pil python3-numpy python3-pytest python3-distributed \
                  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 python3-gi shared-mime-info
              i386=1 ;;

@@ -32,7 +32,9 @@ void MakeEntry(const std::uint8_t* y, int u, int v, Entry* e) {
   }
 }
 
-bool ReadCodebook(ByteReader* r, std::uint16_t id, Codebook* book) {
+// `palette`: an 8-bit (indexed) frame, whose four luma bytes are indexes
+// into it and whose chroma, when there, is not used.
+bool ReadCodebook(ByteReader* r, std::uint16_t id, const Palette* palette, Codebook* book) {
   const bool grey = (id & 0x0400u) != 0;
   const bool selective = (id & 0x0100u) != 0;
   const std::size_t entrySize = grey ? 4 : 6;
@@ -55,7 +57,14 @@ bool ReadCodebook(ByteReader* r, std::uint16_t id, Codebook* book) {
       break;
     }
     const std::uint8_t* p = r->Here();
-    MakeEntry(p, grey ? 0 : static_cast<std::int8_t>(p[4]), grey ? 0 : static_cast<std::int8_t>(p[5]), &(*book)[i]);
+    if (palette != nullptr) {
+      for (int k = 0; k < 4; ++k) {
+        const auto& c = palette->entries[p[k]];
+        (*book)[i].rgb[k][0] = c[0], (*book)[i].rgb[k][1] = c[1], (*book)[i].rgb[k][2] = c[2];
+      }
+    } else {
+      MakeEntry(p, grey ? 0 : static_cast<std::int8_t>(p[4]), grey ? 0 : static_cast<std::int8_t>(p[5]), &(*book)[i]);
+    }
     r->Skip(entrySize);
   }
   return true;
@@ -143,6 +152,10 @@ DecodeStatus DecodeCinepak(const CodecInput& in, DecodedImage* out) {
     return DecodeStatus::kCorrupt;
   if (DecodeStatus s = AllocateImage(d.width, d.height, in.limits, out); s != DecodeStatus::kOk) return s;
   Codebook v1{}, v4{};
+  // Depth 8 is indexed: the description's table or the Mac's standard one
+  // (40, grey, keeps luma as the level).
+  const Palette palette = d.depth == 8 ? DescriptionPalette(d, 8) : Palette{};
+  const Palette* indexed = d.depth == 8 ? &palette : nullptr;
   std::int64_t y0 = 0;
   for (std::uint16_t i = 0; i < strips; ++i) {
     std::uint16_t id = 0, size = 0;
@@ -168,7 +181,7 @@ DecodeStatus DecodeCinepak(const CodecInput& in, DecodedImage* out) {
       ByteReader body(chunks.Here(), csize - 4u);
       chunks.Skip(csize - 4u);
       if ((cid & 0xF000u) == 0x2000u) {
-        if (!ReadCodebook(&body, cid, (cid & 0x0200u) ? &v1 : &v4)) return DecodeStatus::kCorrupt;
+        if (!ReadCodebook(&body, cid, indexed, (cid & 0x0200u) ? &v1 : &v4)) return DecodeStatus::kCorrupt;
       } else if (cid == 0x3000 || cid == 0x3100 || cid == 0x3200) {
         if (!ReadBlocks(&body, cid, s, v1, v4)) return DecodeStatus::kCorrupt;
       }

@@ -23,4 +23,10 @@ DecodeStatus DecodePlanarRgb(const CodecInput& in, DecodedImage* out);
 DecodeStatus DecodeMacPaint(const CodecInput& in, DecodedImage* out);
 DecodeStatus DecodeTarga(const CodecInput& in, DecodedImage* out);
 
+// The codes libavcodec decodes (codec_avcodec.cpp, built where its
+// headers are): the table's entry for those we have no decoder of our own
+// for. kUnsupportedCodec where the library is not installed.
+bool AvCodecKnows(std::uint32_t fourcc);
+DecodeStatus DecodeWithAvCodec(const CodecInput& in, DecodedImage* out);
+
 }  // namespace pictrender::qt

@@ -55,6 +55,18 @@ bool NoPixelSet(const DecodedImage& image) {
   return true;
 }
 
+// Our own decoder where we have one, else libavcodec's where it is built
+// in and knows the code; null when neither decodes it here.
+qt::CodecEntry EntryOf(std::uint32_t codec) {
+  for (const CodecRow& row : kCodecs) {
+    if (row.codec == codec) return row.entry;
+  }
+#if defined(PICTRENDER_QT_HAVE_AVCODEC)
+  if (qt::AvCodecKnows(codec)) return qt::DecodeWithAvCodec;
+#endif
+  return nullptr;
+}
+
 }  // namespace
 
 DecodeStatus DecodeImage(const ImageDescription& description, const std::uint8_t* data, std::size_t size,
@@ -64,25 +76,21 @@ DecodeStatus DecodeImage(const ImageDescription& description, const std::uint8_t
   if (data == nullptr) size = 0;
   static const std::uint8_t kNothing = 0;
   const qt::CodecInput in{description, data != nullptr ? data : &kNothing, size, limits};
-  for (const CodecRow& row : kCodecs) {
-    if (row.codec != description.codec) continue;
-    if (row.entry == nullptr) return DecodeStatus::kUnsupportedCodec;
-    DecodeStatus status = DecodeStatus::kCorrupt;
-    try {
-      status = row.entry(in, out);
-    } catch (const std::bad_alloc&) {
-      status = DecodeStatus::kTooLarge;
-    }
-    if (decodedPixels != nullptr) *decodedPixels = out->rgba.size() / 4;
-    if (status == DecodeStatus::kOk &&
-        (out->width > description.width || out->height > description.height)) {
-      status = DecodeStatus::kCorrupt;  // each codec refuses this before decoding; kept as the rule's last guard
-    }
-    if (status == DecodeStatus::kOk && NoPixelSet(*out)) status = DecodeStatus::kEmpty;
-    if (status != DecodeStatus::kOk) *out = DecodedImage{};
-    return status;
+  const qt::CodecEntry entry = EntryOf(description.codec);
+  if (entry == nullptr) return DecodeStatus::kUnsupportedCodec;
+  DecodeStatus status = DecodeStatus::kCorrupt;
+  try {
+    status = entry(in, out);
+  } catch (const std::bad_alloc&) {
+    status = DecodeStatus::kTooLarge;
   }
-  return DecodeStatus::kUnsupportedCodec;
+  if (decodedPixels != nullptr) *decodedPixels = out->rgba.size() / 4;
+  if (status == DecodeStatus::kOk && (out->width > description.width || out->height > description.height)) {
+    status = DecodeStatus::kCorrupt;  // each codec refuses this before decoding; kept as the rule's last guard
+  }
+  if (status == DecodeStatus::kOk && NoPixelSet(*out)) status = DecodeStatus::kEmpty;
+  if (status != DecodeStatus::kOk) *out = DecodedImage{};
+  return status;
 }
 
 }  // namespace pictrender

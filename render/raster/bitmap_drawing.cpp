@@ -111,8 +111,8 @@ bool ConvertRow(const PixMapInfo& map, Direct32 layout, const std::uint8_t* row,
 class BitmapSource final : public PixelSource {
  public:
   BitmapSource(const Picture& picture, const BitmapOp& op, const AxisMap& hMap, const AxisMap& vMap,
-               const Rect& deviceDst, std::int32_t canvasWidth)
-      : picture_(picture), op_(op), vMap_(vMap), layout_(Direct32Layout(op.map, op.rows)) {
+               const Rect& deviceDst, std::int32_t canvasWidth, const SourceCoverage* coverage)
+      : picture_(picture), op_(op), vMap_(vMap), layout_(Direct32Layout(op.map, op.rows)), coverage_(coverage) {
     boundsWidth_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(op.map.bounds.Width(), 0, std::int64_t{1} << 20));
     rowBytes_.assign(op.map.rowBytes, 0);
     pixels_.assign(static_cast<std::size_t>(boundsWidth_), Rgba8{});
@@ -132,6 +132,10 @@ class BitmapSource final : public PixelSource {
                                    ? columns_[static_cast<std::size_t>(k)]
                                    : -1;
       out[i] = (have && col >= 0) ? pixels_[static_cast<std::size_t>(col)] : Rgba8{};
+      if (coverage_ != nullptr && have && col >= 0) {
+        const unsigned c = coverage_->At(col, currentRow_);
+        out[i].a = static_cast<std::uint8_t>((unsigned{out[i].a} * c + 127u) / 255u);
+      }
     }
   }
 
@@ -169,6 +173,7 @@ class BitmapSource final : public PixelSource {
   const BitmapOp& op_;
   AxisMap vMap_;
   Direct32 layout_;
+  const SourceCoverage* coverage_;
   std::int32_t boundsWidth_ = 0;
   std::vector<std::uint8_t> rowBytes_;
   std::vector<Rgba8> pixels_;
@@ -191,7 +196,8 @@ bool ConvertPixelRow(const PixMapInfo& map, const std::uint8_t* row, std::size_t
   return ConvertRow(map, Direct32Layout(map, rows), row, rowSize, width, out);
 }
 
-BitmapOutcome DrawBitmap(GraphicsPort& port, const Picture& picture, const BitmapOp& op) {
+BitmapOutcome DrawBitmap(GraphicsPort& port, const Picture& picture, const BitmapOp& op,
+                         const SourceCoverage* coverage) {
   BitmapOutcome outcome;
   const unsigned bits = op.map.isPixMap ? op.map.pixelSize : 1u;
   if (!(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 32)) {
@@ -211,7 +217,7 @@ BitmapOutcome DrawBitmap(GraphicsPort& port, const Picture& picture, const Bitma
                      op.srcRect.Height()};
   Region area(deviceDst);
   if (op.hasMask) area = area.Intersection(port.DeviceRegion(op.mask));
-  BitmapSource source(picture, op, hMap, vMap, deviceDst, canvas.width);
+  BitmapSource source(picture, op, hMap, vMap, deviceDst, canvas.width, coverage);
   outcome.pixels = port.Paint(area, source, op.mode);
   outcome.drawn = true;
   if (source.badLayout()) {

@@ -10,6 +10,7 @@
 
 #include "render/model/picture_ops.h"
 #include "render/raster/graphics_port.h"
+#include "render/raster/pixel_source.h"
 
 namespace pictrender {
 
@@ -26,6 +27,9 @@ struct BitmapOutcome {
   std::string problem;       // why not drawn, or drawn only in part
 };
 
-BitmapOutcome DrawBitmap(GraphicsPort& port, const Picture& picture, const BitmapOp& op);
+// `coverage`, when given, scales each source pixel's coverage (by its
+// place in the bitmap's bounds).
+BitmapOutcome DrawBitmap(GraphicsPort& port, const Picture& picture, const BitmapOp& op,
+                         const SourceCoverage* coverage = nullptr);
 
 }  // namespace pictrender

@@ -110,6 +110,12 @@ class Player {
   }
 
   void Play(const Operation&, const StateChange& c) {
+    // The other form of an undrawn image's fallback: the PnSize that
+    // counts the opcodes after it (a bitmap is the first form).
+    if (awaitingFallback_ && c.field == StateField::kPnSize && c.point.v == 0x00AE) {
+      qtProblems_.back().second = true;
+      awaitingFallback_ = false;
+    }
     if (!port_.Apply(c)) ++unknownColors_;
     shapes_.Observe(c);
     text_.Observe(c);
@@ -137,7 +143,14 @@ class Player {
       }
       uncompressedMatrix_.reset();
     }
-    const BitmapOutcome r = DrawBitmap(port_, picture_, *b);
+    // Its matte, laid over the bitmap's own pixels.
+    std::optional<QuickTimeMatte> matte;
+    if (uncompressedMatte_) {
+      matte.emplace(std::move(*uncompressedMatte_), uncompressedMatteRect_,
+                    Rect{0, 0, static_cast<std::int32_t>(op.map.bounds.Height()), static_cast<std::int32_t>(op.map.bounds.Width())});
+      uncompressedMatte_.reset();
+    }
+    const BitmapOutcome r = DrawBitmap(port_, picture_, *b, matte ? &*matte : nullptr);
     Spend(r.pixels + clipWork_);
     if (r.drawn) ++K(kBitmap).drawn;
     if (!r.problem.empty()) bitmapProblems_.push_back(r.problem);
@@ -146,6 +159,7 @@ class Player {
   void Play(const Operation&, const QuickTimeOp& q) {
     awaitingFallback_ = false;
     uncompressedMatrix_.reset();
+    uncompressedMatte_.reset();
     ++K(kQuickTime).found;
     if (overBudget_) return;
     // Decoded pixels are work as painted ones are, from the same budget:
@@ -153,9 +167,11 @@ class Player {
     QuickTimeLimits limits;
     limits.maxPixels = options_.maxDecodePixels != 0 ? options_.maxDecodePixels : kDefaultMaxPixels;
     limits.workUnits = budget_ > spent_ ? budget_ - spent_ : 0;
-    const QuickTimeOutcome r = DrawQuickTime(port_, q, limits);
+    QuickTimeOutcome r = DrawQuickTime(port_, q, limits);
+    if (r.status == QuickTimeOutcome::kImageFollows) ReadUncompressedMatte(q.record, limits, &r);
     out_->decodedPixels += r.decodedPixels;
     Spend(r.decodedPixels + r.pixels + clipWork_);
+    if (r.matteNotDecoded) ++mattesNotDecoded_;
     if (r.status == QuickTimeOutcome::kOverWorkLimit) {
       StopAtWorkLimit();
       qtProblems_.emplace_back(Join({"(codec '", r.codec, "', over the work limit)"}), false);
@@ -179,6 +195,23 @@ class Player {
                                                                        : "', matrix not placeable)";
     qtProblems_.emplace_back(Join({"(codec '", r.codec, tail}), false);
     awaitingFallback_ = true;
+  }
+
+  // The matte of an UncompressedQuickTime record, kept for the bitmap
+  // that is its image.
+  void ReadUncompressedMatte(const QuickTimeRecord& rec, const QuickTimeLimits& limits, QuickTimeOutcome* r) {
+    DecodedImage image;
+    std::uint64_t pixels = 0;
+    const MatteRead read = ReadQuickTimeMatte(rec, limits, &image, &pixels);
+    r->decodedPixels += pixels;
+    if (read == MatteRead::kRead) {
+      uncompressedMatte_.emplace(std::move(image));
+      uncompressedMatteRect_ = rec.matteRect;
+    } else if (read == MatteRead::kOverWorkLimit) {
+      StopAtWorkLimit();
+    } else if (read == MatteRead::kNotDecoded) {
+      r->matteNotDecoded = true;
+    }
   }
 
   void Play(const Operation&, const ShapeOp& s) {
@@ -270,6 +303,10 @@ class Player {
     notDrawn(kLine, "line", "lines");
     notDrawn(kRegion, "region", "regions");
     notDrawn(kText, "text", "texts");
+    if (mattesNotDecoded_ != 0) {
+      w.push_back(Join({Count(mattesNotDecoded_, "QuickTime matte", "QuickTime mattes"),
+                        " not decoded: the image drawn without it"}));
+    }
     if (unknownColors_ != 0) {
       w.push_back(Join({Count(unknownColors_, "old-style colour", "old-style colours"),
                         " outside QuickDraw's eight ignored"}));
@@ -293,6 +330,9 @@ class Player {
   bool afterDecodedImage_ = false;
   std::size_t skipUntil_ = 0;
   std::optional<std::array<std::int32_t, 9>> uncompressedMatrix_;
+  std::optional<DecodedImage> uncompressedMatte_;
+  Rect uncompressedMatteRect_{};
+  std::uint32_t mattesNotDecoded_ = 0;
   std::uint32_t unknownColors_ = 0;
   std::vector<std::string> bitmapProblems_;
   std::vector<std::pair<std::string, bool>> qtProblems_;  // why; whether a fallback bitmap followed

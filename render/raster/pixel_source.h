@@ -19,6 +19,15 @@ class PixelSource {
   virtual void Row(std::int32_t y, std::int32_t x, std::int32_t n, Rgba8* out) = 0;
 };
 
+// A share of coverage for each of a source's own pixels (a QuickTime
+// matte over the bitmap of an UncompressedQuickTime record): x and y count
+// from the source's top left; 255 full, 0 none.
+class SourceCoverage {
+ public:
+  virtual ~SourceCoverage() = default;
+  virtual std::uint8_t At(std::int64_t x, std::int64_t y) const = 0;
+};
+
 // One colour everywhere.
 class SolidSource final : public PixelSource {
  public:

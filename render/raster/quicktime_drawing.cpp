@@ -25,29 +25,6 @@ bool DecodedWhole(const DecodedImage& image) {
          image.rgba.size() >= static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4u;
 }
 
-// The matte's coverage of image pixel (x, y): its grey level, white none and
-// black full, the matte's rectangle laid over the image's.
-class Matte {
- public:
-  Matte(DecodedImage image, const Rect& matteRect, const Rect& imageRect)
-      : image_(std::move(image)), matteRect_(matteRect), imageRect_(imageRect) {
-    if (matteRect_.Empty()) matteRect_ = Rect{0, 0, image_.height, image_.width};
-  }
-  std::uint8_t Coverage(std::int64_t x, std::int64_t y) const {
-    const std::int64_t mx = matteRect_.left + (x - imageRect_.left) * matteRect_.Width() / imageRect_.Width();
-    const std::int64_t my = matteRect_.top + (y - imageRect_.top) * matteRect_.Height() / imageRect_.Height();
-    if (mx < 0 || my < 0 || mx >= image_.width || my >= image_.height) return 0;
-    const std::uint8_t* p =
-        &image_.rgba[(static_cast<std::size_t>(my) * static_cast<std::size_t>(image_.width) + static_cast<std::size_t>(mx)) * 4u];
-    const unsigned grey = (unsigned{p[0]} + p[1] + p[2]) / 3u;
-    return static_cast<std::uint8_t>(255u - grey);
-  }
-
- private:
-  DecodedImage image_;
-  Rect matteRect_, imageRect_;
-};
-
 QuickTimeOutcome::Status OutcomeOf(DecodeStatus ds) {
   switch (ds) {
     case DecodeStatus::kOk: return QuickTimeOutcome::kDrawn;
@@ -58,21 +35,6 @@ QuickTimeOutcome::Status OutcomeOf(DecodeStatus ds) {
     case DecodeStatus::kCorrupt: break;
   }
   return QuickTimeOutcome::kCorrupt;
-}
-
-// Decodes the matte (its own image description, then its data) into
-// *image; false when the record has none or it does not decode, *status
-// then saying why when it was the limits. *decodedPixels: as DecodeImage's.
-bool ReadMatte(const QuickTimeRecord& rec, const DecodeLimits& limits, DecodedImage* image, DecodeStatus* status,
-               std::uint64_t* decodedPixels) {
-  if (rec.matte == nullptr || rec.matteSize < 4) return false;
-  ImageDescription d;
-  if (!ParseImageDescription(rec.matte, rec.matteSize, &d)) return false;
-  const std::size_t idSize = static_cast<std::size_t>(rec.matte[0]) << 24 | static_cast<std::size_t>(rec.matte[1]) << 16 |
-                             static_cast<std::size_t>(rec.matte[2]) << 8 | rec.matte[3];
-  if (idSize > rec.matteSize) return false;
-  *status = DecodeImage(d, rec.matte + idSize, rec.matteSize - idSize, limits, image, decodedPixels);
-  return *status == DecodeStatus::kOk && DecodedWhole(*image);
 }
 
 // Where a device pixel's centre lies in the image, and so which image
@@ -137,7 +99,7 @@ class AffineMapping final : public ImageMapping {
 // The decoded image as the port's source, through the mapping and the matte.
 class ImageSource final : public PixelSource {
  public:
-  ImageSource(const DecodedImage& image, const ImageMapping& mapping, const Matte* matte)
+  ImageSource(const DecodedImage& image, const ImageMapping& mapping, const QuickTimeMatte* matte)
       : image_(image), mapping_(mapping), matte_(matte) {}
 
   void Row(std::int32_t y, std::int32_t x, std::int32_t n, Rgba8* out) override {
@@ -150,7 +112,7 @@ class ImageSource final : public PixelSource {
       const std::uint8_t* p = &image_.rgba[(static_cast<std::size_t>(sy) * static_cast<std::size_t>(image_.width) +
                                             static_cast<std::size_t>(sx)) * 4u];
       std::uint32_t alpha = p[3];
-      if (matte_ != nullptr) alpha = (alpha * matte_->Coverage(sx, sy) + 127u) / 255u;
+      if (matte_ != nullptr) alpha = (alpha * matte_->At(sx, sy) + 127u) / 255u;
       out[i] = Rgba8{p[0], p[1], p[2], static_cast<std::uint8_t>(alpha)};
     }
   }
@@ -158,10 +120,44 @@ class ImageSource final : public PixelSource {
  private:
   const DecodedImage& image_;
   const ImageMapping& mapping_;
-  const Matte* matte_;
+  const QuickTimeMatte* matte_;
 };
 
 }  // namespace
+
+QuickTimeMatte::QuickTimeMatte(DecodedImage image, const Rect& matteRect, const Rect& imageRect)
+    : image_(std::move(image)), matteRect_(matteRect), imageRect_(imageRect) {
+  if (matteRect_.Empty()) matteRect_ = Rect{0, 0, image_.height, image_.width};
+}
+
+std::uint8_t QuickTimeMatte::At(std::int64_t x, std::int64_t y) const {
+  if (imageRect_.Empty()) return 0;
+  const std::int64_t mx = matteRect_.left + (x - imageRect_.left) * matteRect_.Width() / imageRect_.Width();
+  const std::int64_t my = matteRect_.top + (y - imageRect_.top) * matteRect_.Height() / imageRect_.Height();
+  if (mx < 0 || my < 0 || mx >= image_.width || my >= image_.height) return 0;
+  const std::uint8_t* p =
+      &image_.rgba[(static_cast<std::size_t>(my) * static_cast<std::size_t>(image_.width) + static_cast<std::size_t>(mx)) * 4u];
+  // A pixel the matte's frame leaves unset (alpha 0) counts as white, as
+  // the matte's own cleared port would hold there: no coverage.
+  const unsigned grey = (unsigned{p[0]} + p[1] + p[2]) / 3u;
+  return static_cast<std::uint8_t>(((255u - grey) * p[3] + 127u) / 255u);
+}
+
+MatteRead ReadQuickTimeMatte(const QuickTimeRecord& rec, const QuickTimeLimits& limits, DecodedImage* image,
+                             std::uint64_t* decodedPixels) {
+  *decodedPixels = 0;
+  if (rec.matte == nullptr || rec.matteSize == 0) return MatteRead::kNone;
+  ImageDescription d;
+  if (!ParseImageDescription(rec.matte, rec.matteSize, &d)) return MatteRead::kNotDecoded;
+  const std::size_t idSize = static_cast<std::size_t>(rec.matte[0]) << 24 | static_cast<std::size_t>(rec.matte[1]) << 16 |
+                             static_cast<std::size_t>(rec.matte[2]) << 8 | rec.matte[3];
+  DecodeLimits decodeLimits;
+  decodeLimits.maxPixels = limits.maxPixels;
+  decodeLimits.workUnits = limits.workUnits;
+  const DecodeStatus ds = DecodeImage(d, rec.matte + idSize, rec.matteSize - idSize, decodeLimits, image, decodedPixels);
+  if (ds == DecodeStatus::kOverWorkLimit) return MatteRead::kOverWorkLimit;
+  return ds == DecodeStatus::kOk && DecodedWhole(*image) ? MatteRead::kRead : MatteRead::kNotDecoded;
+}
 #endif
 
 bool QuickTimePlacedRect(const std::int32_t* m, const Rect& r, Rect* out) {
@@ -306,17 +302,19 @@ QuickTimeOutcome DrawQuickTime(GraphicsPort& port, const QuickTimeOp& op, const 
   outcome.placed = placement.placed;
   if (image.width != d.width || image.height != d.height) area = Area(port, rec, placement.placed);
   DecodedImage matteImage;
-  DecodeStatus matteStatus = DecodeStatus::kCorrupt;
-  decodeLimits.workUnits = limits.workUnits - outcome.decodedPixels;  // the image took no more than was left
-  std::optional<Matte> matte;
+  QuickTimeLimits matteLimits = limits;
+  matteLimits.workUnits = limits.workUnits - outcome.decodedPixels;  // the image took no more than was left
+  std::optional<QuickTimeMatte> matte;
   std::uint64_t mattePixels = 0;
-  const bool matteRead = ReadMatte(rec, decodeLimits, &matteImage, &matteStatus, &mattePixels);
+  const MatteRead matteRead = ReadQuickTimeMatte(rec, matteLimits, &matteImage, &mattePixels);
   outcome.decodedPixels += mattePixels;
-  if (matteRead) {
+  if (matteRead == MatteRead::kRead) {
     matte.emplace(std::move(matteImage), rec.matteRect, placement.imageRect);
-  } else if (matteStatus == DecodeStatus::kOverWorkLimit) {
+  } else if (matteRead == MatteRead::kOverWorkLimit) {
     outcome.status = QuickTimeOutcome::kOverWorkLimit;
     return outcome;
+  } else if (matteRead == MatteRead::kNotDecoded) {
+    outcome.matteNotDecoded = true;
   }
   ImageSource source(image, placement.Mapping(), matte ? &*matte : nullptr);
   // ditherCopy and every other value as the transfer mode of that number.

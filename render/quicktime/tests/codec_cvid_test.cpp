@@ -8,6 +8,7 @@ namespace {
 
 using pictrender::DecodeStatus;
 using namespace qttest;
+using pictest::PictureBuilder;
 
 TEST(CinepakCodec, V1AndV4BlocksOverTwoStrips) {
   const Fixture f = Cinepak();
@@ -30,6 +31,46 @@ TEST(CinepakCodec, V1AndV4BlocksOverTwoStrips) {
   EXPECT_EQ(r.At(3, 5), Opaque(20, 20, 20));
   EXPECT_EQ(r.At(1, 7), Opaque(30, 30, 30));
   EXPECT_EQ(r.At(7, 7), Opaque(40, 40, 40));
+}
+
+// At depth 8 the codebook's four bytes are colour indexes: through the
+// Mac's standard table when the description names it (clutId 8), through
+// the description's own table when it carries one (clutId 0).
+TEST(CinepakCodec, EightBitFramesIndexTheColourTable) {
+  // 4×4, one strip: a V1 luma-only codebook entry 0 of indexes 35, 35, 0,
+  // 255 (quarters top left, top right, bottom left, bottom right), one
+  // V1 block.
+  PictureBuilder chunks;
+  chunks.Word(0x2600).Word(8).Raw({35, 35, 0, 255});
+  chunks.Word(0x3200).Word(5).Raw({0});
+  PictureBuilder b;
+  const auto size = static_cast<std::uint8_t>(10 + 12 + chunks.Size());
+  b.Byte(0).Raw({0, 0, size}).Word(4).Word(4).Word(1);
+  b.Word(0x1000).Word(static_cast<std::uint16_t>(12 + chunks.Size())).Word(0).Word(0).Word(4).Word(4).Raw(chunks.bytes());
+  const Bytes data = b.Take();
+
+  auto standard = Decode(Description(Code("cvid"), 4, 4, 8, 8), data);
+  ASSERT_EQ(standard.status, DecodeStatus::kOk);
+  EXPECT_EQ(standard.At(0, 0), Opaque(0xFF, 0, 0));  // index 35 of the standard table
+  EXPECT_EQ(standard.At(3, 1), Opaque(0xFF, 0, 0));
+  EXPECT_EQ(standard.At(0, 3), Opaque(255, 255, 255));
+  EXPECT_EQ(standard.At(3, 3), Opaque(0, 0, 0));
+
+  // A table of its own: index 0 teal, 35 orange, 255 navy.
+  const Bytes table = PictureBuilder()
+                          .Long(0).Word(0).Word(2)
+                          .Word(0).Word(0x0000).Word(0x8080).Word(0x8080)
+                          .Word(35).Word(0xFFFF).Word(0x8080).Word(0x0000)
+                          .Word(255).Word(0x0000).Word(0x0000).Word(0x8080)
+                          .Take();
+  pictrender::ImageDescription own = Description(Code("cvid"), 4, 4, 8, 0);
+  own.extra = table.data();
+  own.extraSize = table.size();
+  auto withTable = Decode(own, data);
+  ASSERT_EQ(withTable.status, DecodeStatus::kOk);
+  EXPECT_EQ(withTable.At(1, 0), Opaque(0xFF, 0x80, 0));
+  EXPECT_EQ(withTable.At(1, 2), Opaque(0, 0x80, 0x80));
+  EXPECT_EQ(withTable.At(2, 2), Opaque(0, 0, 0x80));
 }
 
 TEST(CinepakCodec, ChunkOrStripSizesPastTheirDataAreCorrupt) {

@@ -24,6 +24,9 @@ Fixture JpegQuadrants();
 // 3×2 RGBA through libpng: row 0 red, green, blue; row 1 the same at
 // alpha 0, 128, 255.
 Fixture PngWithAlpha();
+// 2×1 grey 32, 128 with a gamma chunk: 8-bit with gAMA 1/1.8, or 16-bit
+// marked linear.
+Fixture PngGreyWithGamma(bool sixteenBits);
 // The same 3×2 pixels as RGB through libtiff (LZW), opaque.
 Fixture TiffRgb();
 // 4×2 with a 4-colour map (black, red, green, blue) through giflib; index

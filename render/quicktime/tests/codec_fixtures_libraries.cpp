@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -94,6 +95,32 @@ Fixture PngWithAlpha() {
   png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
   out.resize(size);
   return {"png", Description(Code("png "), 3, 2, 32), out, 12};  // the end chunk is not needed
+}
+
+Fixture PngGreyWithGamma(bool sixteenBits) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 2;
+  image.height = 1;
+  // 16-bit through the linear format, which the writer marks as gamma 1.0.
+  image.format = sixteenBits ? PNG_FORMAT_LINEAR_Y : PNG_FORMAT_GRAY;
+  const std::uint8_t grey8[2] = {32, 128};
+  const std::uint16_t grey16[2] = {32 * 257, 128 * 257};
+  const void* pixels = sixteenBits ? static_cast<const void*>(grey16) : static_cast<const void*>(grey8);
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr);
+  Bytes out(size);
+  png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr);
+  out.resize(size);
+  if (!sixteenBits) {
+    // gAMA 1/1.8 (55556 in units of 1/100000) after the header chunk, as
+    // the old Mac writers stored it.
+    Bytes chunk = {0, 0, 0, 4, 'g', 'A', 'M', 'A', 0x00, 0x00, 0xD9, 0x04};
+    const uLong crc = crc32(0, chunk.data() + 4, 8);
+    for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    out.insert(out.begin() + 8 + 25, chunk.begin(), chunk.end());
+  }
+  return {"png gamma", Description(Code("png "), 2, 1, 40), out, 12};
 }
 
 Fixture TiffRgb() {

@@ -34,6 +34,19 @@ TEST(ImageFileCodecs, PngKeepsStraightAlpha) {
                                     {255, 0, 0, 0}, {0, 255, 0, 128}, {0, 0, 255, 255}}), 0);
 }
 
+// The samples as stored, as the same image stored as TIFF or BMP gives
+// them: no gamma correction by the file's chunks (1/1.8 brightened 32 to
+// 47), and 16-bit samples not taken as linear.
+TEST(ImageFileCodecs, PngSamplesAsStoredWhateverTheGammaChunk) {
+  for (const bool sixteen : {false, true}) {
+    SCOPED_TRACE(sixteen ? "16-bit" : "8-bit");
+    const Fixture f = PngGreyWithGamma(sixteen);
+    const auto r = Decode(f.description, f.data);
+    ASSERT_EQ(r.status, DecodeStatus::kOk);
+    EXPECT_EQ(MaxDifference(r.image, {Opaque(32, 32, 32), Opaque(128, 128, 128)}), 0);
+  }
+}
+
 TEST(ImageFileCodecs, TiffFromMemory) {
   const Fixture f = TiffRgb();
   const auto r = Decode(f.description, f.data);

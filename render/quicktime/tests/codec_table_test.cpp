@@ -34,8 +34,9 @@ TEST(CodecTable, PixelLimitGivesTooLarge) {
   }
 }
 
+// A code no decoder here knows (smc is libavcodec's where it is built in).
 TEST(CodecTable, UnknownCodecAndNoData) {
-  EXPECT_EQ(Decode(Description(Code("smc "), 4, 4, 8), Bytes(64, 0)).status, DecodeStatus::kUnsupportedCodec);
+  EXPECT_EQ(Decode(Description(Code("zzzz"), 4, 4, 8), Bytes(64, 0)).status, DecodeStatus::kUnsupportedCodec);
   pictrender::DecodedImage out;
   out.width = 5;
   EXPECT_EQ(pictrender::DecodeImage(Description(Code("raw "), 1, 1, 8), nullptr, 100, {}, &out),
@@ -109,6 +110,58 @@ TEST(CodecTable, AHeaderLargerThanTheDescriptionIsCorrupt) {
     larger.width += 7;
     larger.height += 3;
     EXPECT_EQ(Decode(larger, f.data).status, DecodeStatus::kOk) << f.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every indexed codec of ours draws an index through the colour table (the
+// description's own, or the Mac's standard one it names), never as a grey
+// level: a 1×1 image of index 1 at each depth.
+TEST(CodecTable, IndexedCodecsDrawThroughTheColourTable) {
+  struct Case {
+    const char* codec;
+    int depth;
+  };
+  const Case cases[] = {{"raw ", 1}, {"raw ", 2}, {"raw ", 4}, {"raw ", 8}, {"rle ", 2},
+                        {"rle ", 4}, {"rle ", 8}, {"8BPS", 8}, {"cvid", 8}};
+  // Entry 1 of the standard table at each depth.
+  const auto standard = [](int depth) {
+    return depth == 1 ? Opaque(0, 0, 0) : depth == 2 ? Opaque(0xAC, 0xAC, 0xAC)
+                      : depth == 4 ? Opaque(0xFC, 0xF3, 0x05) : Opaque(0xFF, 0xFF, 0xCC);
+  };
+  const Bytes table = pictest::PictureBuilder().Long(0).Word(0).Word(0).Word(1).Word(0x1212).Word(0x3434).Word(0x5656).Take();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.codec) + " at " + std::to_string(c.depth));
+    const auto first = static_cast<std::uint8_t>(1u << (8 - c.depth));  // index 1 in the first pixel's bits
+    Bytes data;
+    const std::string codec = c.codec;
+    if (codec == "raw ") {
+      data = {first};
+    } else if (codec == "rle ") {
+      // One line: skip code 1, a literal of one 4-byte unit, end of line.
+      data = pictest::PictureBuilder().Long(13).Word(0).Raw({1, 1, first, 0, 0, 0, 0xFF}).Take();
+    } else if (codec == "8BPS") {
+      const Bytes row = pictest::PackBits({1});
+      data = pictest::PictureBuilder().Word(static_cast<std::uint16_t>(row.size())).Raw(row).Take();
+    } else {
+      // Cinepak: one strip, a luma-only V1 entry of index 1, one V1 block.
+      data = pictest::PictureBuilder().Byte(0).Raw({0, 0, 35}).Word(1).Word(1).Word(1)
+                 .Word(0x1000).Word(25).Word(0).Word(0).Word(4).Word(4)
+                 .Word(0x2600).Word(8).Raw({1, 1, 1, 1}).Word(0x3200).Word(5).Byte(0).Take();
+    }
+    const std::uint32_t code = Code({c.codec[0], c.codec[1], c.codec[2], c.codec[3], 0});
+    auto r = Decode(Description(code, 1, 1, c.depth, 8), data);
+    ASSERT_EQ(r.status, DecodeStatus::kOk);
+    EXPECT_EQ(r.At(0, 0), standard(c.depth));
+    pictrender::ImageDescription own = Description(code, 1, 1, c.depth, 0);
+    own.extra = table.data();
+    own.extraSize = table.size();
+    r = Decode(own, data);
+    ASSERT_EQ(r.status, DecodeStatus::kOk);
+    EXPECT_EQ(r.At(0, 0), Opaque(0x12, 0x34, 0x56));
   }
 }
 

@@ -162,6 +162,16 @@ TEST(QuickTime, AnUnknownCodecLeavesItsFallbackDrawnAndIsNamed) {
   const auto without = RenderWith(unknown, false);
   EXPECT_TRUE(without->HasWarning("1 QuickTime image (codec 'zzzz') not drawn: no fallback"))
       << ::testing::PrintToString(without->out.warnings);
+  // The fallback as opcodes counted by a PnSize (0x00AE, 10): a paintRect.
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 30, 50});
+  QuickTimeOp(b, MakeJpeg(), unknown);
+  b.Op(0x0007).Word(0x00AE).Word(10);
+  b.RectOp(0x31, Rect{4, 10, 20, 42});
+  const auto opcodes = Render(b.EndPic().Take());
+  EXPECT_EQ(opcodes->At(12, 6), Px(0, 0, 0));
+  EXPECT_TRUE(opcodes->HasWarning("1 QuickTime image (codec 'zzzz') not drawn: fallback drawn"))
+      << ::testing::PrintToString(opcodes->out.warnings);
 }
 
 TEST(QuickTime, AMatrixThatFlipsIsTakenBackPixelByPixel) {
@@ -207,19 +217,62 @@ TEST(QuickTime, AFallbackOfOpcodesCountedByAPenSizeIsPassedOver) {
   EXPECT_TRUE(Near(r->At(12, 6), kRed));
 }
 
-TEST(QuickTime, AnUncompressedRecordPlacesTheBitmapAfterIt) {
+// UncompressedQuickTime with its image, a 1-bit BitMap all black at
+// (0,0)-(8,16) of its own, after it: twice as large at (5, 6). `matte`:
+// the matte's description and data, or none.
+std::unique_ptr<Rendered> RenderUncompressed(const Bytes& matte) {
   PictureBuilder b;
   b.Start(Rect{0, 0, 30, 50});
   PictureBuilder rec;
   rec.Word(0);
   const std::int32_t matrix[9] = {0x20000, 0, 0, 0, 0x20000, 0, 5 << 16, 6 << 16, 0x40000000};
   for (const std::int32_t m : matrix) rec.Long(static_cast<std::uint32_t>(m));
-  rec.Long(0).RectField(Rect{0, 0, 0, 0});
+  rec.Long(static_cast<std::uint32_t>(matte.size())).RectField(matte.empty() ? Rect{0, 0, 0, 0} : Rect{0, 0, 8, 16});
+  rec.Raw(matte);
   b.Op(0x8201).Long(static_cast<std::uint32_t>(rec.Size())).Raw(rec.bytes());
-  // A 1-bit BitMap, all black, at (0,0)-(8,16) of its own: twice as large at (5, 6).
   b.Op(0x90).Word(2).RectField(Rect{0, 0, 8, 16}).RectField(Rect{0, 0, 8, 16}).RectField(Rect{0, 0, 8, 16}).Word(0);
   for (int y = 0; y < 8; ++y) b.Raw({0xFF, 0xFF});
-  const auto r = Render(b.EndPic().Take());
+  return Render(b.EndPic().Take());
+}
+
+// An 8-bit grey 'rle ' matte of 16 × 8 (grey ramp: 0xFF black, full
+// coverage; 0x00 white, none), its description first: each line a run of
+// two 4-pixel units of black, then a literal one of white; the last unit is left
+// unset by the frame, which counts as white too.
+Bytes HalfMatte() {
+  PictureBuilder lines;
+  lines.Word(0);  // header: every line, from the top
+  for (int y = 0; y < 8; ++y) {
+    lines.Byte(1);  // skip code 1: the line starts at its first pixel
+    lines.Byte(0xFE).Raw({0xFF, 0xFF, 0xFF, 0xFF});
+    lines.Byte(0x01).Raw({0x00, 0x00, 0x00, 0x00});
+    lines.Byte(0xFF);  // end of line
+  }
+  const Bytes frame = PictureBuilder().Long(static_cast<std::uint32_t>(4 + lines.Size())).Raw(lines.bytes()).Take();
+  Bytes matte = Description("rle ", 16, 8, 40, frame.size());
+  matte.insert(matte.end(), frame.begin(), frame.end());
+  return matte;
+}
+
+TEST(QuickTime, AnUncompressedRecordsMatteIsTheBitmapsCoverage) {
+  const auto r = RenderUncompressed(HalfMatte());
+  // Black where the matte is black (device 5..20), the white beneath where it is white.
+  EXPECT_EQ(r->At(5, 6), Px(0, 0, 0));
+  EXPECT_EQ(r->At(20, 21), Px(0, 0, 0));
+  EXPECT_EQ(r->At(21, 6), kWhite);
+  EXPECT_EQ(r->At(36, 21), kWhite);
+  EXPECT_TRUE(r->out.warnings.empty()) << ::testing::PrintToString(r->out.warnings);
+  // A matte that does not decode: the bitmap drawn whole, and said.
+  Bytes damaged = HalfMatte();
+  damaged.resize(damaged.size() - 20);
+  const auto d = RenderUncompressed(damaged);
+  EXPECT_EQ(d->At(36, 21), Px(0, 0, 0));
+  EXPECT_TRUE(d->HasWarning("1 QuickTime matte not decoded: the image drawn without it"))
+      << ::testing::PrintToString(d->out.warnings);
+}
+
+TEST(QuickTime, AnUncompressedRecordPlacesTheBitmapAfterIt) {
+  const auto r = RenderUncompressed({});
   EXPECT_EQ(r->At(5, 6), Px(0, 0, 0));
   EXPECT_EQ(r->At(36, 21), Px(0, 0, 0));
   EXPECT_EQ(r->At(4, 6), kWhite);
