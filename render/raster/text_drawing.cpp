@@ -139,21 +139,6 @@ class CoverageRows {
   std::map<std::int32_t, Row> rows_;
 };
 
-// The modes whose text paints the characters' box, not only their ink: those
-// where a no-ink source pixel changes the destination (srcCopy and the four
-// inverted forms).
-bool PaintsBox(std::uint16_t mode) {
-  const std::uint16_t m = (mode & kDitherCopy) != 0 ? static_cast<std::uint16_t>(mode & ~kDitherCopy) : mode;
-  if (m >= 16) return false;
-  const unsigned b = m & 7u;
-  return b == kSrcCopy || b >= kNotSrcCopy;
-}
-
-bool Arithmetic(std::uint16_t mode) {
-  const std::uint16_t m = (mode & kDitherCopy) != 0 ? static_cast<std::uint16_t>(mode & ~kDitherCopy) : mode;
-  return m >= 16;
-}
-
 std::uint8_t Lerp(std::uint8_t from, std::uint8_t to, unsigned c) {
   return static_cast<std::uint8_t>((unsigned{from} * (255u - c) + unsigned{to} * c + 127u) / 255u);
 }
@@ -320,8 +305,12 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
 
   // What is painted: the ink; in the modes that paint the characters' box,
   // the box from ascent to descent over the advance too (level text only).
-  const std::uint16_t mode = ts.mode;
-  const bool box = PaintsBox(mode) && !rotated;
+  const ModeTraits traits = ModeOf(ts.mode);
+  if (!port_->DrawsIn(traits)) {
+    out.pixels = rasterised;
+    return out;
+  }
+  const bool box = traits.paintsBox && !rotated;
   Rect area = coverage.Bounds();
   Rect boxRect{};
   if (box) {
@@ -340,12 +329,12 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   if (area.Empty()) return out;
   const Region target = Region(area).Intersection(clip);
 
-  const TransferFn fn = TransferFor(mode);
+  const TransferFn fn = traits.fn;
   const ModeColors colors = port_->Colors();
   // The source: ink black and no ink white for the Boolean modes (which
   // colour them with the foreground and background); the foreground and
   // background colours themselves for the arithmetic modes.
-  const bool arithmetic = Arithmetic(mode);
+  const bool arithmetic = traits.arithmetic;
   const Rgba8 ink = arithmetic ? colors.fore : Rgba8{0, 0, 0, 255};
   const Rgba8 noInk = arithmetic ? colors.back : Rgba8{255, 255, 255, 255};
   std::map<std::int32_t, CoverageRows::Row>& rows = coverage.rows();
