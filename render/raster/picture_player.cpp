@@ -43,7 +43,7 @@ class Player {
       : picture_(picture),
         options_(options),
         out_(out),
-        port_(&out->canvas, CoordinateFrame(picture)),
+        port_(&out->canvas, out->plan.shown),
         shapes_(port_, picture),
         text_(&port_) {
     for (std::size_t k = 0; k < kKindCount; ++k) out_->kinds.push_back(KindCount{kKindNames[k]});
