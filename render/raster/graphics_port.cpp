@@ -69,13 +69,19 @@ Region GraphicsPort::DeviceRegion(const Region& r) const {
 bool GraphicsPort::Apply(const StateChange& c) {
   switch (c.field) {
     case StateField::kClipRgn:
-      clip = DeviceRegion(c.region);
+      clipLocal_ = c.region;
+      clipSet_ = true;
+      clip = DeviceRegion(clipLocal_);
       return true;
     case StateField::kOrigin:
       // Kept within ±2^20: far past any coordinate a picture can reach, and
       // every mapping's products stay inside 64 bits.
       origin.h = std::clamp(origin.h + c.point.h, -(1 << 20), 1 << 20);
       origin.v = std::clamp(origin.v + c.point.v, -(1 << 20), 1 << 20);
+      // SetOrigin offsets neither the clip region nor the pen: both keep
+      // their coordinates, so on the canvas both move with what is drawn
+      // after it. (Before any ClipRgn the clip is the whole canvas.)
+      if (clipSet_) clip = DeviceRegion(clipLocal_);
       return true;
     case StateField::kFgColor:
     case StateField::kBkColor: {

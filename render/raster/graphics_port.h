@@ -75,7 +75,7 @@ class GraphicsPort {
 
   // The state, as the picture has set it so far.
   Point origin{};       // the sum of the Origin opcodes' (dh, dv)
-  Region clip;          // device pixels; the whole canvas until ClipRgn
+  Region clip;          // device pixels; the whole canvas until ClipRgn, then clipLocal_ mapped
   Rgb48 foreColor = kBlack48;
   Rgb48 backColor = kWhite48;
   Rgb48 opColor = kBlack48;
@@ -93,6 +93,8 @@ class GraphicsPort {
  private:
   Canvas* canvas_;
   Rect frame_;
+  Region clipLocal_;  // the last ClipRgn, in picture coordinates
+  bool clipSet_ = false;
   std::vector<Rgba8> row_;
 };
 

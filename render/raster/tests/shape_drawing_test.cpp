@@ -554,6 +554,18 @@ TEST(Coordinates, OriginChangesAndFramesNotAtZero) {
          b.RectOp(kPaintRect, Rect{0, 2, 1, 3});
        },
        {"#.......", "........", "........", "........", "........", "........", "........", "........"}},
+      // SetOrigin offsets neither the clip nor the pen: both keep their
+      // coordinates, so both move on the canvas with later drawings.
+      {"the clip and the pen keep their coordinates",
+       [](PictureBuilder& b) {
+         b.RegionOp(kClipRgn, Rect{2, 2, 6, 6});
+         b.Line(Point{2, 2}, Point{2, 2});         // a dot at (2, 2); the pen there
+         b.Origin(2, 2);
+         b.ShortLineFrom(0, 0);                    // the pen's dot, now at (0, 0), inside the clip at (0..3)
+         b.RectOp(kPaintRect, Rect{2, 3, 4, 4});   // column 1, rows 0..1: inside the moved clip
+         b.RectOp(kPaintRect, Rect{6, 6, 8, 8});   // (4..5, 4..5): outside it
+       },
+       {"##......", ".#......", "..#.....", "........", "........", "........", "........", "........"}},
   };
   for (const ArtCase& c : cases) ExpectArt(c);
   const ArtCase framed{"frame at (10, 20)", [](PictureBuilder& b) { b.RectOp(kFrameRect, Rect{10, 20, 14, 24}); },
