@@ -251,7 +251,10 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   // taken back through the horizontal stretch applied afterwards.
   const Region& clip = rotated ? block_.clip : port_->clip;
   const Rect shown = Intersect(clip.Bounds(), Rect{0, 0, canvas.height, canvas.width});
-  if (shown.Empty()) return out;
+  if (shown.Empty()) {
+    out.drawn = true;  // drawn as QuickDraw draws it, to nothing (writers hide screen text so)
+    return out;
+  }
   {
     const auto unstretched = [&](double v) { return x0 + (v - x0) / stretch; };
     const double l = stretched ? unstretched(shown.left) : shown.left;
