@@ -254,6 +254,27 @@ TEST(Pict2PngRenderTest, TheSixteenBitDrawingEqualsItsThirtyTwoBitTwin) {
   EXPECT_TRUE(sixteen.out == thirtyTwo.out);
 }
 
+// A picture is drawn as a screen showed it; --print as a PostScript printer
+// read it: pattern mode 23 draws nothing on a screen and srcCopy in print.
+TEST(Pict2PngRenderTest, PrintReadsThePictureAsAPrinterDid) {
+  ScratchDir dir;
+  PictureBuilder b(2);
+  b.Start({0, 0, 2, 2});
+  b.PenMode(23);
+  b.Op(0x0031).RectField({0, 0, 2, 2});  // paintRect
+  Save(dir.Path("in.pict"), b.EndPic().Take());
+  for (const bool print : {false, true}) {
+    std::vector<std::string> args = {"--format", "ppm", dir.Path("in.pict"), "-"};
+    if (print) args.insert(args.begin(), "--print");
+    const RunResult r = Pict2Png(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    RgbImage got;
+    ASSERT_TRUE(ParsePnm(r.out, &got));
+    ASSERT_EQ(got.rgb.size(), 12u);
+    EXPECT_EQ(int{got.rgb[0]}, print ? 0 : 255) << (print ? "--print" : "default");
+  }
+}
+
 TEST(Pict2PngRenderTest, ResolutionSetsTheSizeAndPhys) {
   ScratchDir dir;
   Save(dir.Path("in.pict"), IndexedPicture(true, false));
