@@ -78,7 +78,8 @@ typedef struct PictRenderOptions {
    * passes one is drawn as far as it was read, with a warning. */
   uint64_t max_operations;  /* opcodes kept; 0: 2^24 */
   uint64_t max_model_bytes; /* memory of the parsed picture; 0: 128 MiB */
-  /* Since 1.2 (a shorter struct_size is still taken, this then 0). */
+  /* Added after max_model_bytes (a struct_size that ends before it is still
+   * taken, flags then 0). */
   uint32_t flags;           /* PICTRENDER_FLAG_...; 0: as QuickDraw drew the picture on a screen */
 } PictRenderOptions;
 

@@ -265,7 +265,7 @@ TEST(RenderApi, TakesTheModelsLimitsAndTheFirstReleasesOptions) {
 
 // PICTRENDER_FLAG_PRINT reads the picture as a printer did: pattern mode
 // 23, which a screen does not draw, paints. A struct that ends before
-// `flags` (1.1's) reads as the screen.
+// `flags` (one that ends at max_model_bytes) reads as the screen.
 TEST(RenderApi, ThePrintFlagReadsThePictureAsAPrinterDid) {
   PictureBuilder b;
   b.Start(Rect{0, 0, 2, 2});
