@@ -251,11 +251,10 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   // taken back through the horizontal stretch applied afterwards.
   const Region& clip = rotated ? block_.clip : port_->clip;
   const Rect shown = Intersect(clip.Bounds(), Rect{0, 0, canvas.height, canvas.width});
-  if (shown.Empty()) {
-    out.drawn = true;  // drawn as QuickDraw draws it, to nothing (writers hide screen text so)
-    return out;
-  }
-  {
+  // Text the clip hides entirely (writers hide screen text so) is drawn as
+  // QuickDraw draws it, to nothing: measured for the pen, not rasterised.
+  const bool hidden = shown.Empty();
+  if (!hidden) {
     const auto unstretched = [&](double v) { return x0 + (v - x0) / stretch; };
     const double l = stretched ? unstretched(shown.left) : shown.left;
     const double r = stretched ? unstretched(shown.right) : shown.right;
@@ -279,8 +278,9 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   const double chExtra = static_cast<double>(static_cast<std::int16_t>(ts.chExtra & 0xFFFF)) / 4096.0 * glyphScale;
   double advance = 0;  // along the baseline, in the engine's (unstretched) pixels
   const auto drawPiece = [&](std::size_t from, std::size_t count) {
-    advance += engine_->Draw(style, bytes + from, count, x0 + advance * cosA, y0 + advance * sinA, glyphScale, angle,
-                             sink);
+    advance += hidden ? engine_->Measure(style, bytes + from, count, glyphScale)
+                      : engine_->Draw(style, bytes + from, count, x0 + advance * cosA, y0 + advance * sinA,
+                                      glyphScale, angle, sink);
   };
   if (spExtra == 0 && chExtra == 0) {
     drawPiece(0, n);

@@ -332,6 +332,31 @@ TEST_F(TextDrawingTest, RotatedBlockIsItsBitmapOnScreenAndItsTurnedTextInPrint) 
   EXPECT_EQ(r->Kind("text").drawn, 1u);
 }
 
+// Text the clip hides entirely still moves the pen past it, as drawn text
+// does: a line from the pen starts at the same place after either.
+TEST_F(TextDrawingTest, HiddenTextMovesThePenAsShownTextDoes) {
+  const auto lineAfter = [](bool hidden) {
+    return Render(TextPicture([&](PictureBuilder& b) {
+      if (hidden) b.Op(0x0001).RegionRecord(Rect{0, 0, 0, 0});
+      b.LongText(Point{40, 60}, "Hamburg");
+      b.Op(0x0001).RegionRecord(Rect{80, 0, 100, 200});  // only the line's lower part shows
+      b.ShortLineFrom(0, 50);
+    }));
+  };
+  // The line's column, on a row below the text.
+  const auto column = [](const Rendered& r) {
+    for (int x = 0; x < 200; ++x) {
+      if (r.At(x, 85) == kBlack) return x;
+    }
+    return -1;
+  };
+  const auto shown = lineAfter(false), hidden = lineAfter(true);
+  EXPECT_GT(column(*shown), 60 + 20);  // past the string, not at its start
+  EXPECT_EQ(column(*hidden), column(*shown));
+  EXPECT_EQ(InkBox(hidden->out.canvas).top, 80);  // the text itself not shown
+  EXPECT_EQ(hidden->Kind("text").drawn, 1u);
+}
+
 TEST_F(TextDrawingTest, MacRomanBytesAreTheirCharacters) {
   // 0xA5 is the bullet; 0x8A is ä. Both have ink; ä is taller than a.
   const auto bullet = Render(TextPicture([](PictureBuilder& b) { b.LongText(Point{60, 10}, "\xA5"); }));
