@@ -40,6 +40,8 @@ inline const char* RunRenderInput(const std::uint8_t* data, std::size_t size, st
   pictrender_default_options(&o);
   o.max_pixels = maxPixels;
   o.pixel_format = size != 0 && (data[size - 1] & 1) != 0 ? PICTRENDER_RGB8 : PICTRENDER_RGBA8;
+  // The printer's reading too (comments followed), chosen by another bit.
+  if (size != 0 && (data[size - 1] & 2) != 0) o.flags |= PICTRENDER_FLAG_PRINT;
   PictRenderResult* r = nullptr;
   int status = pictrender_render(data, size, &o, &r);
   const char* fault = CheckRenderResult(r, status, maxPixels);

@@ -57,6 +57,11 @@ const char kUsage[] =
     "                         gray, transparent: RGBA output); default white\n"
     "      --max-pixels=N     refuse a canvas of more than N pixels (default\n"
     "                         67108864, 2^26)\n"
+    "      --print            draw as a PostScript printer read the picture:\n"
+    "                         follow its picture comments (smoothed polygons,\n"
+    "                         turned text) and draw pattern mode 23; by\n"
+    "                         default, as QuickDraw drew it on a screen, the\n"
+    "                         comments' stand-ins are drawn and mode 23 is not\n"
     "  A drawn picture is written as RGB, or as a palette PNG when it has at\n"
     "  most 256 colours; its pHYs gives the resolution drawn at.\n"
     "\n"
@@ -128,7 +133,7 @@ std::string SingleDashLongOption(int argc, char** argv, const option* options) {
 
 enum LongOnly {
   kFast = 256, kBest, kThreads, kList, kId, kInfo, kJson, kStrict, kPauseEvery,
-  kRender, kFirstBitmap, kDpi, kScale, kBackground, kMaxPixels,
+  kRender, kFirstBitmap, kDpi, kScale, kBackground, kMaxPixels, kPrint,
 };
 
 bool ParseReal(const char* text, double low, double high, double* value) {
@@ -192,6 +197,7 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
       {"dpi", required_argument, nullptr, kDpi},     {"scale", required_argument, nullptr, kScale},
       {"background", required_argument, nullptr, kBackground},
       {"max-pixels", required_argument, nullptr, kMaxPixels},
+      {"print", no_argument, nullptr, kPrint},
       {"no-clobber", no_argument, nullptr, 'n'},     {nullptr, 0, nullptr, 0},
   };
   if (std::string wrong = SingleDashLongOption(argc, argv, kOptions); !wrong.empty()) return wrong;
@@ -260,6 +266,9 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
         if (!ParseColour(Lower(optarg), cl->conversion.render.background)) {
           return "--background takes #rrggbb, #rrggbbaa or a colour name (white, black, transparent, ...)";
         }
+        break;
+      case kPrint:
+        cl->conversion.render.print = true;
         break;
       case kMaxPixels: {
         const char* end = optarg + std::strlen(optarg);

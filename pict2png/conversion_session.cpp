@@ -10,6 +10,10 @@ Session* Of(void* user1) { return static_cast<Session*>(user1); }
 
 }  // namespace
 
+void ReplicateFiveBits(const std::uint8_t* from, std::size_t n, std::uint8_t* to) {
+  for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<std::uint8_t>(from[i] | from[i] >> 5);
+}
+
 bool Session::BeginImage() {
   begun = true;
   const SOBITMAPHEADER& h = report->header;
@@ -73,8 +77,13 @@ void Session::TakeLine(const std::uint8_t* line) {
   std::string why;
   if (report->lines > report->header.wImageLength) {
     Fail(Status::kFilterFault, "the filter delivered more lines than its header announced");
-  } else if (!writer->WriteRow(line, &why)) {
-    Fail(Status::kFileError, "cannot write " + options->output + ": " + why);
+  } else {
+    if (replicateFiveBits) {
+      widened.resize(lineBytes);
+      ReplicateFiveBits(line, lineBytes, widened.data());
+      line = widened.data();
+    }
+    if (!writer->WriteRow(line, &why)) Fail(Status::kFileError, "cannot write " + options->output + ": " + why);
   }
 }
 

@@ -40,6 +40,11 @@ struct Session {
   std::vector<std::uint8_t> lookaheadLine;
   bool compareNext = false;  // the next delivered line must equal lookaheadLine
 
+  // The image is of 16-bit pixels: the filter's components (5 bits shifted
+  // left 3) are widened by bit replication before they are written.
+  bool replicateFiveBits = false;
+  std::vector<std::uint8_t> widened;
+
   void Fail(Status s, std::string message) {
     if (failure != Status::kOk) return;
     failure = s;
@@ -48,6 +53,10 @@ struct Session {
   bool BeginImage();
   void TakeLine(const std::uint8_t* line);
 };
+
+// The filter's 16-bit components, v << 3, as bit replication widens the
+// five bits (v << 3 | v >> 2), the values the renderer draws: white is 255.
+void ReplicateFiveBits(const std::uint8_t* from, std::size_t n, std::uint8_t* to);
 
 // Installs the session's output routines in the instance; they find the
 // session through User1. Wrapping the file resets every slot, so after it.

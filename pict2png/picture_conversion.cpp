@@ -124,6 +124,8 @@ Status ThroughFilter(const FilterEntries& filter, HostFile& file, const Conversi
   }
   session.lineBytes = (static_cast<std::size_t>(h.wImageWidth) * h.wBitsPerPixel + 7) / 8;
   report->outputWidth = h.wImageWidth;
+  session.replicateFiveBits = h.wImageFlags == SO_BITMAP_DIRECT && report->scan.hasImage &&
+                              report->scan.image.kind == ScannedKind::kDirect && report->scan.image.pixelSize == 16;
   // A BitMap record carries no resolution; a PixMap its own, direct ones too
   // (for which the filter reports none).
   if (report->scan.hasImage && report->scan.image.kind != ScannedKind::kBitMap) {

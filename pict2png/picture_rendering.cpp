@@ -191,6 +191,7 @@ Status RenderWholePicture(const PictureSource& source, HostFile* file, const Con
   o.scale = options.render.scale;
   std::memcpy(o.background, options.render.background, 4);
   o.max_pixels = options.render.maxPixels;
+  if (options.render.print) o.flags |= PICTRENDER_FLAG_PRINT;
   o.pixel_format = alpha ? PICTRENDER_RGBA8 : PICTRENDER_RGB8;
   // The type pict2png settled on; behind MacBinary the renderer finds its own way.
   o.input = report->fileId == PICTFILTER_TYPE_BARE                        ? PICTRENDER_INPUT_BARE

@@ -78,7 +78,15 @@ typedef struct PictRenderOptions {
    * passes one is drawn as far as it was read, with a warning. */
   uint64_t max_operations;  /* opcodes kept; 0: 2^24 */
   uint64_t max_model_bytes; /* memory of the parsed picture; 0: 128 MiB */
+  /* Added after max_model_bytes (a struct_size that ends before it is still
+   * taken, flags then 0). */
+  uint32_t flags;           /* PICTRENDER_FLAG_...; 0: as QuickDraw drew the picture on a screen */
 } PictRenderOptions;
+
+/* Read the picture as a PostScript printer did: its picture comments are
+ * followed (PolySmooth's curves, TextBegin's turned text) instead of their
+ * stand-ins, and pattern mode 23 is drawn as srcCopy. */
+#define PICTRENDER_FLAG_PRINT 1u
 
 /* What the picture held of one kind, and how much of it was drawn. */
 typedef struct PictRenderKind {

@@ -212,6 +212,69 @@ TEST(Pict2PngRenderTest, RenderGivesTheSamePixelsAsPaletteOrRgb) {
   }
 }
 
+// 16-bit pixels: the filter delivers each five bits shifted left 3, as its
+// hosts expect; pict2png writes them by bit replication (31 is 255) on the
+// filter's path as the renderer draws them, so the two paths agree.
+TEST(Pict2PngRenderTest, SixteenBitPixelsAreWidenedByBitReplicationOnEveryPath) {
+  ScratchDir dir;
+  PictureBuilder b(2);
+  b.Start({0, 0, 1, 4});
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 8;
+  pm.bounds = {0, 0, 1, 4};
+  pm.packType = 1;
+  pm.pixelType = 16;
+  pm.pixelSize = 16;
+  pm.cmpCount = 3;
+  pm.cmpSize = 5;
+  b.DirectPixMapRecord(0x9A, pm);
+  for (const std::uint16_t v : {0x7FFF, 0x4210, 0x0001, 0x7C00}) b.Word(v);
+  Save(dir.Path("in.pict"), b.EndPic().Take());
+  const std::vector<std::uint8_t> want = {255, 255, 255, 132, 132, 132, 0, 0, 8, 255, 0, 0};
+  for (const std::vector<std::string>& how :
+       {std::vector<std::string>{}, std::vector<std::string>{"--first-bitmap"}, std::vector<std::string>{"--render"}}) {
+    std::vector<std::string> args = how;
+    args.insert(args.end(), {"--format", "ppm", dir.Path("in.pict"), "-"});
+    const RunResult r = Pict2Png(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    RgbImage got;
+    ASSERT_TRUE(ParsePnm(r.out, &got));
+    EXPECT_EQ(got.rgb, want) << (how.empty() ? "default" : how[0]);
+  }
+}
+
+// The corpus holds one drawing stored at 16 and at 32 bits, equal at every
+// pixel under bit replication.
+TEST(Pict2PngRenderTest, TheSixteenBitDrawingEqualsItsThirtyTwoBitTwin) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
+  const RunResult sixteen = Pict2Png({"--format", "ppm", Corpus("tm_16bit.pict"), "-"});
+  const RunResult thirtyTwo = Pict2Png({"--format", "ppm", Corpus("tm_32bit.pict"), "-"});
+  ASSERT_EQ(sixteen.status, 0) << sixteen.err;
+  ASSERT_EQ(thirtyTwo.status, 0) << thirtyTwo.err;
+  EXPECT_TRUE(sixteen.out == thirtyTwo.out);
+}
+
+// A picture is drawn as a screen showed it; --print as a PostScript printer
+// read it: pattern mode 23 draws nothing on a screen and srcCopy in print.
+TEST(Pict2PngRenderTest, PrintReadsThePictureAsAPrinterDid) {
+  ScratchDir dir;
+  PictureBuilder b(2);
+  b.Start({0, 0, 2, 2});
+  b.PenMode(23);
+  b.Op(0x0031).RectField({0, 0, 2, 2});  // paintRect
+  Save(dir.Path("in.pict"), b.EndPic().Take());
+  for (const bool print : {false, true}) {
+    std::vector<std::string> args = {"--format", "ppm", dir.Path("in.pict"), "-"};
+    if (print) args.insert(args.begin(), "--print");
+    const RunResult r = Pict2Png(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    RgbImage got;
+    ASSERT_TRUE(ParsePnm(r.out, &got));
+    ASSERT_EQ(got.rgb.size(), 12u);
+    EXPECT_EQ(int{got.rgb[0]}, print ? 0 : 255) << (print ? "--print" : "default");
+  }
+}
+
 TEST(Pict2PngRenderTest, ResolutionSetsTheSizeAndPhys) {
   ScratchDir dir;
   Save(dir.Path("in.pict"), IndexedPicture(true, false));

@@ -120,6 +120,7 @@ def render(
     background: Optional[Sequence[int]] = None,
     max_pixels: Optional[int] = None,
     input: Optional[str] = None,
+    print: bool = False,
 ) -> RenderedImage:
     """Draws the whole picture: bytes, a path or a binary file object.
 
@@ -133,19 +134,22 @@ def render(
     prints; the GIL is released while drawing. A picture cut short is drawn
     as far as it goes: ``image.truncated`` is then True, and
     ``image.stopped_at`` and ``image.stop_reason`` say where and why.
+    By default the picture is drawn as QuickDraw drew it on a screen (its
+    comments passed over, their stand-ins drawn); print=True draws it as a
+    PostScript printer read it, as ``pict2png --print`` does.
     """
     data, name = read_source(data_or_path)
     if input is None:
         picture, _label = _single_picture(data, name)
         data, input = picture.data, picture.input
     if first_bitmap:
-        if dpi is not None or scale is not None or background is not None:
-            raise ValueError("first_bitmap gives the bitmap as the filter delivers it: no dpi, scale or background")
+        if dpi is not None or scale is not None or background is not None or print:
+            raise ValueError("first_bitmap gives the bitmap as the filter delivers it: no dpi, scale, background or print")
         if mode not in ("RGBA", "RGB"):
             raise ValueError("mode must be 'RGBA' or 'RGB'")
         return _pictfilter.first_bitmap(data, _filter_library(), input == "bare", mode == "RGBA", max_pixels)
     return _pictfilter.render(data, dpi=dpi, scale=scale, mode=mode, input=input, background=background,
-                              max_pixels=max_pixels)
+                              max_pixels=max_pixels, print=print)
 
 
 def _filter_library() -> str:

@@ -58,6 +58,7 @@ def render(
     input: str = ...,
     background: Optional[Sequence[int]] = ...,
     max_pixels: Optional[int] = ...,
+    print: bool = ...,
 ) -> RenderedImage: ...
 def measure(
     data: _Buffer, *, dpi: Optional[float] = ..., scale: Optional[float] = ..., input: str = ...

@@ -64,8 +64,10 @@ ResultPtr RenderWith(const ByteArgument& bytes, const PictRenderOptions& options
 }
 
 RenderedImage Render(const py::object& data, const py::object& dpi, const py::object& scale, const py::object& mode,
-                     const py::object& input, const py::object& background, const py::object& max_pixels) {
-  const PictRenderOptions options = OptionsFrom(dpi, scale, mode, input, background, max_pixels);
+                     const py::object& input, const py::object& background, const py::object& max_pixels,
+                     bool print) {
+  PictRenderOptions options = OptionsFrom(dpi, scale, mode, input, background, max_pixels);
+  if (print) options.flags |= PICTRENDER_FLAG_PRINT;
   const ByteArgument bytes(data, "data");
   int status;
   ResultPtr result = RenderWith(bytes, options, &status);
@@ -149,8 +151,9 @@ PYBIND11_MODULE(_pictfilter, m) {
 
   m.def("render", &pictfilter_python::Render, py::arg("data"), py::kw_only(), py::arg("dpi") = py::none(),
         py::arg("scale") = py::none(), py::arg("mode") = py::str("RGBA"), py::arg("input") = py::str("auto"),
-        py::arg("background") = py::none(), py::arg("max_pixels") = py::none(),
-        "Renders the picture in `data` (bytes-like). Releases the GIL while drawing.");
+        py::arg("background") = py::none(), py::arg("max_pixels") = py::none(), py::arg("print") = false,
+        "Renders the picture in `data` (bytes-like); print=True reads it as a PostScript printer did. "
+        "Releases the GIL while drawing.");
   m.def("measure", &pictfilter_python::Measure, py::arg("data"), py::kw_only(), py::arg("dpi") = py::none(),
         py::arg("scale") = py::none(), py::arg("input") = py::str("auto"),
         "(width, height, dpi, scale) of the canvas render() would draw, without drawing.");

@@ -348,3 +348,13 @@ def test_pillow_and_first_bitmap_hold_one_canvas() -> None:
     baseline = peak("render")
     for case in ("pillow", "bitmap"):
         assert peak(case) < baseline + canvas // 3, case
+
+
+def test_print_reads_the_picture_as_a_printer_did() -> None:
+    # PnMode 23, then a paintRect: a screen draws nothing in pattern mode 23,
+    # a PostScript printer draws it as srcCopy.
+    picture = picture_v1((0, 0, 2, 2), b"\x08\x00\x17" + paint_rect_v1((0, 0, 2, 2)))
+    assert np.asarray(pictfilter.render(picture, mode="RGB"))[0, 0].tolist() == [255, 255, 255]
+    assert np.asarray(pictfilter.render(picture, mode="RGB", print=True))[0, 0].tolist() == [0, 0, 0]
+    with pytest.raises(ValueError):
+        pictfilter.render(picture, first_bitmap=True, print=True)

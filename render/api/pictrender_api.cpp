@@ -111,6 +111,7 @@ int Render(const std::uint8_t* data, std::size_t size, const PictRenderOptions& 
   ro.scale.dpi = o.dpi;
   ro.background = pictrender::Rgba8{o.background[0], o.background[1], o.background[2], o.background[3]};
   ro.maxPixels = o.max_pixels;
+  ro.print = (o.flags & PICTRENDER_FLAG_PRINT) != 0;
   ro.stopOffsetBase = StopOffsetBase(picture, data);
   pictrender::RenderOutcome out = pictrender::RenderPicture(picture, ro);
   Describe(r, picture, out, data);

@@ -148,6 +148,7 @@ struct Picture {
   std::int32_t hRes = 72 << 16;  // from HeaderOp (extended version 2), 16.16
   std::int32_t vRes = 72 << 16;
   Rect sourceFrame{};          // HeaderOp's srcRect; the frame when absent
+  bool extendedHeader = false;  // sourceFrame is an extended version 2 header's srcRect
   const std::uint8_t* bytes = nullptr;  // the picture from its size word
   std::size_t size = 0;
   std::vector<Operation> ops;

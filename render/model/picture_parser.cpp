@@ -310,6 +310,7 @@ void Parser::Header(BigEndianReader& r) {
     pic_->hRes = hRes;
     pic_->vRes = vRes;
     pic_->sourceFrame = src;
+    pic_->extendedHeader = !src.Empty();
   } else if (version == -1) {
     const std::int32_t top = r.S32();
     const std::int32_t left = r.S32();

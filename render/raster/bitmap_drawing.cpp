@@ -73,10 +73,11 @@ bool ConvertRow(const PixMapInfo& map, Direct32 layout, const std::uint8_t* row,
         out[x] = Rgba8{};
         continue;
       }
-      // Five bits to eight by shifting, as the filter widens them.
+      // Five bits to eight by bit replication, so that 31 is 255: white is
+      // the white background transparent mode compares with.
       const unsigned v = static_cast<unsigned>(h) << 8 | static_cast<unsigned>(l);
-      out[x] = Rgba8{static_cast<std::uint8_t>(((v >> 10) & 31u) << 3), static_cast<std::uint8_t>(((v >> 5) & 31u) << 3),
-                     static_cast<std::uint8_t>((v & 31u) << 3), 255};
+      const auto widen = [](unsigned c) { return static_cast<std::uint8_t>(c << 3 | c >> 2); };
+      out[x] = Rgba8{widen((v >> 10) & 31u), widen((v >> 5) & 31u), widen(v & 31u), 255};
     }
     return true;
   }

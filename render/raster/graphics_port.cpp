@@ -69,13 +69,19 @@ Region GraphicsPort::DeviceRegion(const Region& r) const {
 bool GraphicsPort::Apply(const StateChange& c) {
   switch (c.field) {
     case StateField::kClipRgn:
-      clip = DeviceRegion(c.region);
+      clipLocal_ = c.region;
+      clipSet_ = true;
+      clip = DeviceRegion(clipLocal_);
       return true;
     case StateField::kOrigin:
       // Kept within ±2^20: far past any coordinate a picture can reach, and
       // every mapping's products stay inside 64 bits.
       origin.h = std::clamp(origin.h + c.point.h, -(1 << 20), 1 << 20);
       origin.v = std::clamp(origin.v + c.point.v, -(1 << 20), 1 << 20);
+      // SetOrigin offsets neither the clip region nor the pen: both keep
+      // their coordinates, so on the canvas both move with what is drawn
+      // after it. (Before any ClipRgn the clip is the whole canvas.)
+      if (clipSet_) clip = DeviceRegion(clipLocal_);
       return true;
     case StateField::kFgColor:
     case StateField::kBkColor: {
@@ -146,13 +152,14 @@ std::uint64_t GraphicsPort::Paint(const Region& deviceRegion, PixelSource& sourc
     target = target.Intersection(canvasRect);
   }
   if (target.Empty()) return 0;
-  const TransferFn fn = TransferFor(mode);
+  const ModeTraits traits = ModeOf(mode);
+  if (!DrawsIn(traits)) return 0;
+  const TransferFn fn = traits.fn;
   const ModeColors colors = Colors();
   // The copy modes' result depends on the source pixel alone: an opaque
   // pixel equal to the last one takes the last result, so a solid colour or
   // a one-bit pattern costs a store a pixel, not a call.
-  const std::uint16_t m = (mode & kDitherCopy) != 0 ? static_cast<std::uint16_t>(mode & ~kDitherCopy) : mode;
-  const bool copies = m < 16 && (m & 3u) == 0;  // srcCopy, notSrcCopy, patCopy, notPatCopy
+  const bool copies = traits.copies;
   std::uint64_t visited = 0;
   target.ForEachSpan([&](std::int32_t v, std::int32_t l, std::int32_t r) {
     if (v < 0 || v >= canvas_->height) return;

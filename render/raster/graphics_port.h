@@ -69,9 +69,13 @@ class GraphicsPort {
 
   ModeColors Colors() const;
 
+  // Whether a drawing in a mode of these traits shows: pattern mode 23
+  // only when the picture is read as a printer read it.
+  bool DrawsIn(const ModeTraits& traits) const { return traits.onScreen || print; }
+
   // The state, as the picture has set it so far.
   Point origin{};       // the sum of the Origin opcodes' (dh, dv)
-  Region clip;          // device pixels; the whole canvas until ClipRgn
+  Region clip;          // device pixels; the whole canvas until ClipRgn, then clipLocal_ mapped
   Rgb48 foreColor = kBlack48;
   Rgb48 backColor = kWhite48;
   Rgb48 opColor = kBlack48;
@@ -82,10 +86,15 @@ class GraphicsPort {
   PatternSpec backPattern;  // white
   Point ovalSize{};
   TextState text;
+  // Read as a PostScript printer read the picture (its comments followed,
+  // mode 23 drawn), not as QuickDraw drew it on a screen.
+  bool print = false;
 
  private:
   Canvas* canvas_;
   Rect frame_;
+  Region clipLocal_;  // the last ClipRgn, in picture coordinates
+  bool clipSet_ = false;
   std::vector<Rgba8> row_;
 };
 

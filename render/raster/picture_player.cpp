@@ -43,10 +43,11 @@ class Player {
       : picture_(picture),
         options_(options),
         out_(out),
-        port_(&out->canvas, CoordinateFrame(picture)),
+        port_(&out->canvas, out->plan.shown),
         shapes_(port_, picture),
         text_(&port_) {
     for (std::size_t k = 0; k < kKindCount; ++k) out_->kinds.push_back(KindCount{kKindNames[k]});
+    port_.print = options.print;
     // Drawing work in pixels: the canvas eight times over and a little for
     // every byte of the picture, more than any real picture needs (the
     // corpus paints each pixel about once), and bounded however many
@@ -241,6 +242,9 @@ class Player {
   }
   void Play(const Operation&, const CommentOp& c) {
     ++K(kComment).found;
+    // On a screen QuickDraw passes every comment over (they are for
+    // printer drivers); a printer follows them.
+    if (!options_.print) return;
     // Both may follow one comment; either counts it as followed.
     const bool byShapes = shapes_.Observe(c);
     const bool byText = text_.Comment(c);

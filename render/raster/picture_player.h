@@ -21,6 +21,11 @@ struct RenderOptions {
   // canvas: a small canvas still shows a large image scaled down. 0: the
   // default. The work limit bounds their total.
   std::uint64_t maxDecodePixels = kDefaultMaxPixels;
+  // False (the default): the picture as QuickDraw drew it on a screen, its
+  // comments passed over and their stand-ins drawn, pattern mode 23 not
+  // drawn. True: as a PostScript printer read it, PolySmooth and the text
+  // rotation comments followed and mode 23 drawn as srcCopy.
+  bool print = false;
   std::size_t stopOffsetBase = 0;  // added to the picture's stop offset in the warning (a file header, say)
 };
 

@@ -20,12 +20,19 @@ struct CanvasPlan {
   std::int64_t height = 0;
   double scaleH = 1;  // canvas / frame on each axis
   double scaleV = 1;
+  // The rectangle of the operations' coordinates the canvas shows, each
+  // axis mapped on its own: the coordinate frame, at the default
+  // resolution moved by whole coordinate units (less than a device pixel)
+  // so that the bitmap drawn one to one has its pixels on the canvas's.
+  Rect shown{};
 };
 
 // The rectangle the operations' coordinates are in: an extended version 2
 // header's srcRect (a picture stored at its own resolution, whose frame is
-// the 72-dpi size), else the frame. A header box whose proportions are not
-// the frame's (within 1%) is not taken: it cannot be the same picture.
+// the 72-dpi size; DrawPicture maps it onto the frame, each axis on its
+// own), else the frame. A version -1 header's box is taken only when its
+// proportions are the frame's (within 1%): otherwise it cannot be the same
+// picture.
 Rect CoordinateFrame(const Picture& picture);
 
 // No allocation, no limit: the caller compares the size with its limit.

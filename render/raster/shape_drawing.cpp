@@ -44,11 +44,6 @@ std::int32_t Clamp30(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -(std::int64_t{1} << 30), std::int64_t{1} << 30));
 }
 
-bool IsArithmetic(std::uint16_t mode) {
-  const std::uint16_t m = static_cast<std::uint16_t>(mode & ~std::uint16_t{64});
-  return m >= kBlend && m <= kAdMin;
-}
-
 }  // namespace
 
 std::int32_t ShapeDrawer::PenWidth() const {
@@ -138,10 +133,11 @@ std::uint64_t ShapeDrawer::PaintPattern(const Region& device, Which which, std::
   const PatternTile& tile = tiles_[w];
   const bool hilite = TakeHilite();
   // HiliteMode turns the next drawing in an xor mode into hilite.
-  if (hilite && mode < 16 && (mode & 7u) == 2) mode = kHilite;
+  if (hilite && ModeOf(mode).xorLike) mode = kHilite;
+  const ModeTraits traits = ModeOf(mode);
   PatternPixels source(pattern, pattern.pixPatType == 1 ? &tile : nullptr, port_,
-                       IsArithmetic(mode) ? PatternColors::kColorized : PatternColors::kBits);
-  if (!source.OwnColors() || (mode & ~std::uint16_t{64}) >= 16) return port_.Paint(device, source, mode);
+                       traits.arithmetic ? PatternColors::kColorized : PatternColors::kBits);
+  if (!source.OwnColors() || !traits.colorizes) return port_.Paint(device, source, mode);
   // A pixel pattern keeps its own colours: the Boolean modes see it under
   // a black foreground and white background, which leave colours as they
   // are. (The other modes do not colourize; transparent and hilite compare
@@ -361,10 +357,11 @@ ShapeOutcome ShapeDrawer::Draw(const LineOp& op, std::uint64_t allowance) {
   port_.pen.location = end;
   if (smooth_.open && smooth_.smooth && !smooth_.ignoring && smooth_.points.size() < kMaxControlPoints) {
     // Before PolyIgnore the lines trace the control points (often under an
-    // empty clip); a line of no length only puts the pen down.
-    for (const Point& p : {start, end}) {
-      if (smooth_.points.empty() || !(smooth_.points.back() == p)) smooth_.points.push_back(p);
-    }
+    // empty clip): a line's start where the last one did not end, then its
+    // end. A line of no length repeats its point, as writers repeat a
+    // vertex to keep it a corner.
+    if (smooth_.points.empty() || !(smooth_.points.back() == start)) smooth_.points.push_back(start);
+    smooth_.points.push_back(end);
   }
   const std::int32_t pw = PenWidth(), ph = PenHeight();
   if (pw <= 0 || ph <= 0) return out;

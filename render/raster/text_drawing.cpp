@@ -139,21 +139,6 @@ class CoverageRows {
   std::map<std::int32_t, Row> rows_;
 };
 
-// The modes whose text paints the characters' box, not only their ink: those
-// where a no-ink source pixel changes the destination (srcCopy and the four
-// inverted forms).
-bool PaintsBox(std::uint16_t mode) {
-  const std::uint16_t m = (mode & kDitherCopy) != 0 ? static_cast<std::uint16_t>(mode & ~kDitherCopy) : mode;
-  if (m >= 16) return false;
-  const unsigned b = m & 7u;
-  return b == kSrcCopy || b >= kNotSrcCopy;
-}
-
-bool Arithmetic(std::uint16_t mode) {
-  const std::uint16_t m = (mode & kDitherCopy) != 0 ? static_cast<std::uint16_t>(mode & ~kDitherCopy) : mode;
-  return m >= 16;
-}
-
 std::uint8_t Lerp(std::uint8_t from, std::uint8_t to, unsigned c) {
   return static_cast<std::uint8_t>((unsigned{from} * (255u - c) + unsigned{to} * c + 127u) / 255u);
 }
@@ -266,12 +251,10 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   // taken back through the horizontal stretch applied afterwards.
   const Region& clip = rotated ? block_.clip : port_->clip;
   const Rect shown = Intersect(clip.Bounds(), Rect{0, 0, canvas.height, canvas.width});
-  if (shown.Empty()) {
-    // Nothing shows, but the string is still laid out: the pen moves past it.
-    sink.clipLeft = sink.clipTop = INT32_MAX;
-    sink.clipRight = sink.clipBottom = INT32_MIN;
-    coverage.KeepColumns(0, 0);
-  } else {
+  // Text the clip hides entirely (writers hide screen text so) is drawn as
+  // QuickDraw draws it, to nothing: measured for the pen, not rasterised.
+  const bool hidden = shown.Empty();
+  if (!hidden) {
     const auto unstretched = [&](double v) { return x0 + (v - x0) / stretch; };
     const double l = stretched ? unstretched(shown.left) : shown.left;
     const double r = stretched ? unstretched(shown.right) : shown.right;
@@ -295,8 +278,9 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   const double chExtra = static_cast<double>(static_cast<std::int16_t>(ts.chExtra & 0xFFFF)) / 4096.0 * glyphScale;
   double advance = 0;  // along the baseline, in the engine's (unstretched) pixels
   const auto drawPiece = [&](std::size_t from, std::size_t count) {
-    advance += engine_->Draw(style, bytes + from, count, x0 + advance * cosA, y0 + advance * sinA, glyphScale, angle,
-                             sink);
+    advance += hidden ? engine_->Measure(style, bytes + from, count, glyphScale)
+                      : engine_->Draw(style, bytes + from, count, x0 + advance * cosA, y0 + advance * sinA,
+                                      glyphScale, angle, sink);
   };
   if (spExtra == 0 && chExtra == 0) {
     drawPiece(0, n);
@@ -324,8 +308,12 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
 
   // What is painted: the ink; in the modes that paint the characters' box,
   // the box from ascent to descent over the advance too (level text only).
-  const std::uint16_t mode = ts.mode;
-  const bool box = PaintsBox(mode) && !rotated;
+  const ModeTraits traits = ModeOf(ts.mode);
+  if (!port_->DrawsIn(traits)) {
+    out.pixels = rasterised;
+    return out;
+  }
+  const bool box = traits.paintsBox && !rotated;
   Rect area = coverage.Bounds();
   Rect boxRect{};
   if (box) {
@@ -344,12 +332,12 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   if (area.Empty()) return out;
   const Region target = Region(area).Intersection(clip);
 
-  const TransferFn fn = TransferFor(mode);
+  const TransferFn fn = traits.fn;
   const ModeColors colors = port_->Colors();
   // The source: ink black and no ink white for the Boolean modes (which
   // colour them with the foreground and background); the foreground and
   // background colours themselves for the arithmetic modes.
-  const bool arithmetic = Arithmetic(mode);
+  const bool arithmetic = traits.arithmetic;
   const Rgba8 ink = arithmetic ? colors.fore : Rgba8{0, 0, 0, 255};
   const Rgba8 noInk = arithmetic ? colors.back : Rgba8{255, 255, 255, 255};
   std::map<std::int32_t, CoverageRows::Row>& rows = coverage.rows();

@@ -90,20 +90,58 @@ Rgba8 Hilite(Rgba8 s, Rgba8 d, const ModeColors& c) {
   return Rgba8{d.r, d.g, d.b, 255};
 }
 
+// grayishTextOr: srcOr with the ink dimmed halfway from the foreground
+// to the background, the colour a colour screen shows dimmed text in.
+Rgba8 GrayishOr(Rgba8 s, Rgba8 d, const ModeColors& c) {
+  ModeColors dim = c;
+  dim.fore = Rgba8{Byte((U{c.fore.r} + c.back.r + 1u) / 2u), Byte((U{c.fore.g} + c.back.g + 1u) / 2u),
+                   Byte((U{c.fore.b} + c.back.b + 1u) / 2u), 255};
+  return Or(s, d, dim);
+}
+
 }  // namespace
 
-TransferFn TransferFor(std::uint16_t mode, bool* known) {
+ModeTraits ModeOf(std::uint16_t mode) {
   static constexpr TransferFn kBoolean[8] = {Copy, Or, Xor, Bic, NotCopy, NotOr, NotXor, NotBic};
   static constexpr TransferFn kArithmetic[8] = {Blend, AddPin, AddOver, SubPin, Transparent, AddMax, SubOver, AdMin};
-  if (known != nullptr) *known = true;
-  if (mode == kDitherCopy) return Copy;
-  const std::uint16_t m = (mode & kDitherCopy) != 0 ? static_cast<std::uint16_t>(mode & ~kDitherCopy) : mode;
-  if (m < 16) return kBoolean[m & 7u];
-  if (m >= kBlend && m <= kAdMin) return kArithmetic[m - kBlend];
-  if (m == kGrayishTextOr) return Or;  // dimmed text: drawn as srcOr
-  if (m == kHilite) return Hilite;
-  if (known != nullptr) *known = false;
-  return Copy;
+  const auto m = static_cast<std::uint16_t>(mode & ~kDitherCopy);  // ditherCopy alone is srcCopy
+  ModeTraits t;
+  t.known = true;
+  if (m < 16) {
+    const unsigned b = m & 7u;
+    t.fn = kBoolean[b];
+    t.colorizes = true;
+    t.paintsBox = b == kSrcCopy || b >= kNotSrcCopy;
+    t.xorLike = b == kSrcXor;
+    t.copies = (b & 3u) == 0;
+    return t;
+  }
+  if (m >= kBlend && m <= kAdMin) {
+    t.fn = kArithmetic[m - kBlend];
+    t.arithmetic = true;
+    return t;
+  }
+  if (m == kGrayishTextOr) {
+    t.fn = GrayishOr;
+    return t;
+  }
+  if (m == kHilite) {
+    t.fn = Hilite;
+    return t;
+  }
+  t = ModeOf(kSrcCopy);
+  if (m == kPrinterPattern) {
+    t.onScreen = false;
+    return t;
+  }
+  t.known = false;
+  return t;
+}
+
+TransferFn TransferFor(std::uint16_t mode, bool* known) {
+  const ModeTraits t = ModeOf(mode);
+  if (known != nullptr) *known = t.known;
+  return t.fn;
 }
 
 }  // namespace pictrender

@@ -13,6 +13,7 @@ enum TransferMode : std::uint16_t {
   kSrcCopy = 0, kSrcOr = 1, kSrcXor = 2, kSrcBic = 3,
   kNotSrcCopy = 4, kNotSrcOr = 5, kNotSrcXor = 6, kNotSrcBic = 7,
   kPatCopy = 8,  // 8..15: the same eight with a pattern as the source
+  kPrinterPattern = 23,  // drawn by PostScript printers as srcCopy, by QuickDraw not at all
   kBlend = 32, kAddPin = 33, kAddOver = 34, kSubPin = 35, kTransparent = 36, kAddMax = 37, kSubOver = 38,
   kAdMin = 39, kGrayishTextOr = 49, kHilite = 50, kDitherCopy = 64,
 };
@@ -29,9 +30,34 @@ struct ModeColors {
 // destination. The result is opaque.
 using TransferFn = Rgba8 (*)(Rgba8 src, Rgba8 dst, const ModeColors& colors);
 
-// The function for a mode value as a picture stores it. Values with the
-// dither bit (64) set draw as the mode without it; values QuickDraw does
-// not define draw as srcCopy (*known is then false).
+// What a mode value does, as one table says it for every drawer (shapes,
+// patterns, bitmaps, text). Values with the dither bit (64) set are the
+// mode without it; values QuickDraw does not define are srcCopy, traits
+// and all, with `known` false.
+struct ModeTraits {
+  TransferFn fn = nullptr;
+  bool known = false;
+  // Blend … adMin (32–39): the source's own colours, not coloured by the
+  // foreground and background (text's ink is the foreground itself).
+  bool arithmetic = false;
+  // The Boolean modes (0–15) and what draws as them: they colour a source
+  // with the foreground (black) and background (white) colours.
+  bool colorizes = false;
+  // Text in it paints the characters' box, not only their ink: a no-ink
+  // source pixel changes the destination (srcCopy and the inverted forms).
+  bool paintsBox = false;
+  // srcXor and patXor: HiliteMode turns the next drawing in it into hilite.
+  bool xorLike = false;
+  // The result depends on the source pixel alone (the copy modes).
+  bool copies = false;
+  // False for pattern mode 23: QuickDraw draws nothing in it on a screen
+  // (a printer draws it as srcCopy, `fn`).
+  bool onScreen = true;
+};
+
+ModeTraits ModeOf(std::uint16_t mode);
+
+// ModeOf(mode).fn, and its `known`.
 TransferFn TransferFor(std::uint16_t mode, bool* known = nullptr);
 
 }  // namespace pictrender

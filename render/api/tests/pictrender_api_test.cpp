@@ -263,6 +263,29 @@ TEST(RenderApi, TakesTheModelsLimitsAndTheFirstReleasesOptions) {
   EXPECT_EQ(old.r->stopped_at, -1);
 }
 
+// PICTRENDER_FLAG_PRINT reads the picture as a printer did: pattern mode
+// 23, which a screen does not draw, paints. A struct that ends before
+// `flags` (one that ends at max_model_bytes) reads as the screen.
+TEST(RenderApi, ThePrintFlagReadsThePictureAsAPrinterDid) {
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 2, 2});
+  b.PenMode(23);
+  b.Op(0x0031).RectField(Rect{0, 0, 2, 2});  // paintRect
+  const Bytes pict = b.EndPic().Take();
+  const auto firstPixel = [&](const PictRenderOptions& o) {
+    Result res;
+    EXPECT_EQ(pictrender_render(pict.data(), pict.size(), &o, &res.r), PICTRENDER_OK);
+    return res.r != nullptr && res.r->pixels != nullptr ? int{res.r->pixels[0]} : -1;
+  };
+  PictRenderOptions o;
+  pictrender_default_options(&o);
+  EXPECT_EQ(firstPixel(o), 255);
+  o.flags = PICTRENDER_FLAG_PRINT;
+  EXPECT_EQ(firstPixel(o), 0);
+  o.struct_size = static_cast<std::uint32_t>(offsetof(PictRenderOptions, flags));
+  EXPECT_EQ(firstPixel(o), 255) << "flags lies past the struct the caller says it has";
+}
+
 TEST(RenderApi, SaysWhereAPictureStopped) {
   Bytes pict = SmallPicture();
   pict.resize(pict.size() - 14);  // into the paintRect: the end is gone

@@ -171,6 +171,38 @@ TEST(Bitmaps, AOneBitBitMapTakesTheForeAndBackgroundColours) {
   }
 }
 
+// 16-bit pixels widen their five bits by bit replication: 31 is 255, so a
+// white image in transparent mode leaves what lies beneath it.
+TEST(Bitmaps, SixteenBitPixelsWidenByBitReplication) {
+  const auto picture = [](std::uint16_t mode) {
+    PictureBuilder b;
+    b.Start(Rect{0, 0, 1, 4});
+    b.RgbColorOp(0x001A, 0xFFFF, 0, 0);  // RGBFgCol red
+    b.RectOp(0x31, Rect{0, 0, 1, 4});     // paintRect
+    b.RgbColorOp(0x001A, 0, 0, 0);
+    PictureBuilder::PixMap pm;
+    pm.rowBytes = 8;
+    pm.bounds = Rect{0, 0, 1, 4};
+    pm.packType = 1;
+    pm.pixelType = 16;
+    pm.pixelSize = 16;
+    pm.cmpCount = 3;
+    pm.cmpSize = 5;
+    pm.mode = mode;
+    b.DirectPixMapRecord(0x9A, pm);
+    for (const std::uint16_t v : {0x7FFF, 0x4210, 0x0001, 0x7C00}) b.Word(v);
+    return b.EndPic().Take();
+  };
+  const auto copied = Render(picture(0));
+  EXPECT_EQ(copied->At(0, 0), Px(255, 255, 255));
+  EXPECT_EQ(copied->At(1, 0), Px(132, 132, 132));  // 16: 10000 → 10000100
+  EXPECT_EQ(copied->At(2, 0), Px(0, 0, 8));
+  EXPECT_EQ(copied->At(3, 0), Px(255, 0, 0));
+  const auto transparent = Render(picture(36));
+  EXPECT_EQ(transparent->At(0, 0), Px(255, 0, 0)) << "the white pixel is the background colour: it leaves the red";
+  EXPECT_EQ(transparent->At(1, 0), Px(132, 132, 132));
+}
+
 TEST(Bitmaps, TheOriginShiftsLaterCoordinates) {
   PictureBuilder b;
   b.Start(kFrame);

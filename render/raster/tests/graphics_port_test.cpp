@@ -35,14 +35,17 @@ TEST(GraphicsPort, MapsTheFrameOntoTheCanvasAndPaintsInsideTheClip) {
   checker.bits = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
   PatternSource source(checker, port);
   const std::uint64_t painted = port.Paint(Region(Rect{0, 0, 10, 20}), source, kPatCopy);
-  EXPECT_EQ(painted, 8u * 10u);  // the clip's 8 columns, every row
+  // The clip keeps its coordinates through the origin change: its 4 points
+  // now end 2 points (4 pixels) further left, its rows 1 point higher.
+  EXPECT_EQ(painted, 4u * 8u);
   const Rgba8 red{255, 0, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
   // Pattern cells are picture points: two canvas pixels each at scale 2.
   EXPECT_EQ(canvas.At(0, 0), red);
   EXPECT_EQ(canvas.At(1, 0), red);
   EXPECT_EQ(canvas.At(2, 0), blue);
   EXPECT_EQ(canvas.At(0, 2), blue);
-  EXPECT_EQ(canvas.At(8, 0), white);  // outside the clip
+  EXPECT_EQ(canvas.At(4, 0), white);  // outside the clip
+  EXPECT_EQ(canvas.At(0, 8), white);
 }
 
 TEST(GraphicsPort, KeepsItsColoursForValuesQuickDrawDoesNotDefine) {

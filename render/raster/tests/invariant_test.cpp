@@ -198,10 +198,59 @@ TEST(BuiltPictures, AnExtendedVersion2PictureRendersAtItsHeadersResolution) {
   EXPECT_DOUBLE_EQ(r->out.plan.scaleH * 72, 144);
 }
 
+// A picture stored at 360 dpi (its opcodes in units of a fifth of a point)
+// whose 30-row image is drawn at 3 pixels a point, in two bands that start
+// a unit above the frame, as scanners' writers place them: at that
+// resolution each band's rows land on the canvas's rows one to one, with
+// no row repeated at the join and none left white at the bottom.
+TEST(BuiltPictures, BandsAtTheirOwnResolutionLandOneToOne) {
+  PictureBuilder b;
+  b.FileHeader().PicSizeAndFrame(Rect{0, 0, 10, 10}).ExtendedVersionOps(360u << 16, 360u << 16, Rect{0, 0, 50, 50});
+  for (int band = 0; band < 2; ++band) {
+    PictureBuilder::PixMap pm;
+    pm.rowBytes = 30;
+    pm.bounds = Rect{static_cast<std::int16_t>(15 * band), 0, static_cast<std::int16_t>(15 * band + 15), 30};
+    pm.colors = TestPalette(256);
+    pm.dstRect = Rect{static_cast<std::int16_t>(-1 + 25 * band), 0, static_cast<std::int16_t>(24 + 25 * band), 50};
+    b.IndexedPixMapRecord(0x98, pm);
+    for (int y = 15 * band; y < 15 * band + 15; ++y) {
+      Bytes row(30, 0);
+      for (int x = 0; x < 30; ++x) row[static_cast<std::size_t>(x)] = V(x, y, 3);
+      b.PackedRow(30, PackBits(row));
+    }
+  }
+  const Bytes file = b.EndPic().Take();
+  const FilterImage filtered = FilterPixels(file, kFileIdV2);
+  ASSERT_TRUE(filtered.ok);
+  const auto r = Render(file);
+  ASSERT_EQ(r->out.canvas.height, 30);
+  EXPECT_EQ(FirstDifference(r->out.canvas, filtered), "");
+}
+
+// DrawPicture maps an extended version 2 picture's srcRect onto its frame,
+// each axis on its own: a 576-dpi picture whose srcRect is 8 times its
+// frame down and 8.18 times across is drawn within the frame, not 8 times
+// too big and cut.
+TEST(BuiltPictures, TheSourceRectangleMapsOntoTheFrameEachAxisOnItsOwn) {
+  PictureBuilder b;
+  b.FileHeader().PicSizeAndFrame(Rect{0, 0, 39, 22}).ExtendedVersionOps(576u << 16, 576u << 16, Rect{0, 0, 312, 180});
+  b.RectOp(0x31, Rect{156, 90, 312, 180});  // paintRect: the bottom-right quarter of srcRect
+  const auto r = Render(b.EndPic().Take());
+  ASSERT_EQ(r->out.canvas.width, 22);
+  ASSERT_EQ(r->out.canvas.height, 39);
+  const pictrender::Rgba8 black = Px(0, 0, 0), white = Px(255, 255, 255);
+  EXPECT_EQ(r->At(21, 38), black);
+  EXPECT_EQ(r->At(11, 20), black);
+  EXPECT_EQ(r->At(10, 20), white);
+  EXPECT_EQ(r->At(11, 18), white);
+  EXPECT_EQ(r->At(0, 0), white);
+}
+
 // A real picture qualifies when its drawing is one bitmap stack: bitmaps
 // only (no shapes, text or QuickTime), each under the last at the first's
 // left edge, of one kind and pixel size, their destinations covering the frame.
-bool OneBitmapCoveringTheFrame(const pictrender::Picture& p, std::string* why) {
+// `shown`: the coordinates the canvas shows (the plan's).
+bool OneBitmapCoveringTheFrame(const pictrender::Picture& p, const pictrender::Rect& shown, std::string* why) {
   const pictrender::BitmapOp* first = nullptr;
   std::int32_t nextTop = 0, coveredBottom = 0;
   for (const pictrender::Operation& op : p.ops) {
@@ -219,7 +268,7 @@ bool OneBitmapCoveringTheFrame(const pictrender::Picture& p, std::string* why) {
     }
     if (first == nullptr) {
       first = b;
-      const pictrender::Rect f = pictrender::CoordinateFrame(p);
+      const pictrender::Rect& f = shown;
       if (b->dstRect.top > f.top || b->dstRect.left > f.left || b->dstRect.right < f.right) {
         *why = "the bitmap does not cover the frame";
         return false;
@@ -236,7 +285,7 @@ bool OneBitmapCoveringTheFrame(const pictrender::Picture& p, std::string* why) {
     *why = "no bitmap";
     return false;
   }
-  if (coveredBottom < pictrender::CoordinateFrame(p).bottom) {
+  if (coveredBottom < shown.bottom) {
     *why = "the bitmaps do not reach the frame's bottom";
     return false;
   }
@@ -252,7 +301,7 @@ TEST_P(RealPictures, WithOneBitmapCoveringTheFrameRenderAsTheFilterDelivers) {
   const auto r = Render(file);
   ASSERT_EQ(r->parse, pictrender::ParseStatus::kOk);
   std::string why;
-  if (!OneBitmapCoveringTheFrame(r->picture, &why)) GTEST_SKIP() << p.file << ": " << why;
+  if (!OneBitmapCoveringTheFrame(r->picture, r->out.plan.shown, &why)) GTEST_SKIP() << p.file << ": " << why;
   ASSERT_EQ(r->out.status, pictrender::RenderStatus::kOk);
   const FilterImage filtered = FilterPixels(file, p.fileId);
   ASSERT_TRUE(filtered.ok);

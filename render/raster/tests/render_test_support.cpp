@@ -1,6 +1,7 @@
 #include "render_test_support.h"
 
 #include <sstream>
+#include <variant>
 
 #include "support/test_host.h"
 
@@ -45,14 +46,33 @@ FilterImage FilterPixels(const Bytes& file, std::int16_t fileId) {
     }
   }
   const std::uint32_t bpp = h.wBitsPerPixel;
+  // The filter widens 16-bit pixels by shifting (v << 3), as its hosts
+  // expect; pict2png's filter path gives them by bit replication
+  // (v | v >> 5 of the filter's byte), as the renderer draws them.
+  bool fiveBits = false;
+  {
+    pictrender::Picture picture;
+    std::string error;
+    if (pictrender::ParsePicture(file.data(), file.size(), pictrender::InputKind::kAuto, pictrender::ParseLimits{},
+                                 &picture, &error) == pictrender::ParseStatus::kOk) {
+      for (const pictrender::Operation& op : picture.ops) {
+        if (const auto* b = std::get_if<pictrender::BitmapOp>(&op.body)) {
+          fiveBits = b->map.isPixMap && b->map.pixelSize == 16;
+          break;
+        }
+      }
+    }
+  }
+  const auto widen = [&](std::uint8_t v) { return fiveBits ? static_cast<std::uint8_t>(v | v >> 5) : v; };
   image.width = h.wImageWidth;
   image.height = static_cast<std::int32_t>(r.lines.size());
   for (const Bytes& line : r.lines) {
     for (std::int32_t x = 0; x < image.width; ++x) {
       const auto ux = static_cast<std::size_t>(x);
       if (bpp == 24) {
-        image.pixels.push_back(3 * ux + 2 < line.size() ? Px(line[3 * ux], line[3 * ux + 1], line[3 * ux + 2])
-                                                        : pictrender::Rgba8{});
+        image.pixels.push_back(3 * ux + 2 < line.size()
+                                   ? Px(widen(line[3 * ux]), widen(line[3 * ux + 1]), widen(line[3 * ux + 2]))
+                                   : pictrender::Rgba8{});
         continue;
       }
       const std::size_t bit = ux * bpp;

@@ -27,7 +27,8 @@ struct Rendered {
 std::unique_ptr<Rendered> Render(Bytes file, const pictrender::RenderOptions& options = {});
 
 // The filter's image of a picture: every line as RGB pixels (indexed lines
-// through the palette it sent, 1-bit lines without one black on white).
+// through the palette it sent, 1-bit lines without one black on white), a
+// 16-bit image's components widened by bit replication as pict2png maps them.
 struct FilterImage {
   bool ok = false;
   std::int32_t width = 0;

@@ -67,14 +67,17 @@ std::string Show(const Art& art) {
   return s;
 }
 
-// A picture of `frame` with `draw`'s operations, rendered at `scale`.
-std::unique_ptr<Rendered> Draw(const Rect& frame, const std::function<void(PictureBuilder&)>& draw, double scale = 1) {
+// A picture of `frame` with `draw`'s operations, rendered at `scale`
+// (`print`: read as a PostScript printer read it).
+std::unique_ptr<Rendered> Draw(const Rect& frame, const std::function<void(PictureBuilder&)>& draw, double scale = 1,
+                               bool print = false) {
   PictureBuilder b;
   b.Start(frame);
   draw(b);
   b.EndPic();
   pictrender::RenderOptions o;
   o.scale.scale = scale;
+  o.print = print;
   return Render(b.Take(), o);
 }
 
@@ -551,6 +554,18 @@ TEST(Coordinates, OriginChangesAndFramesNotAtZero) {
          b.RectOp(kPaintRect, Rect{0, 2, 1, 3});
        },
        {"#.......", "........", "........", "........", "........", "........", "........", "........"}},
+      // SetOrigin offsets neither the clip nor the pen: both keep their
+      // coordinates, so both move on the canvas with later drawings.
+      {"the clip and the pen keep their coordinates",
+       [](PictureBuilder& b) {
+         b.RegionOp(kClipRgn, Rect{2, 2, 6, 6});
+         b.Line(Point{2, 2}, Point{2, 2});         // a dot at (2, 2); the pen there
+         b.Origin(2, 2);
+         b.ShortLineFrom(0, 0);                    // the pen's dot, now at (0, 0), inside the clip at (0..3)
+         b.RectOp(kPaintRect, Rect{2, 3, 4, 4});   // column 1, rows 0..1: inside the moved clip
+         b.RectOp(kPaintRect, Rect{6, 6, 8, 8});   // (4..5, 4..5): outside it
+       },
+       {"##......", ".#......", "..#.....", "........", "........", "........", "........", "........"}},
   };
   for (const ArtCase& c : cases) ExpectArt(c);
   const ArtCase framed{"frame at (10, 20)", [](PictureBuilder& b) { b.RectOp(kFrameRect, Rect{10, 20, 14, 24}); },
@@ -592,11 +607,11 @@ TEST(Scale, ShapesPenAndPatternsScaleWithTheCanvas) {
   }
 }
 
-TEST(PolygonComments, ASmoothedPolygonIsDrawnAsItsCurve) {
+TEST(PolygonComments, ASmoothedPolygonIsItsStandInOnScreenAndItsCurveInPrint) {
   // PolyBegin, PolySmooth (frame, fill, closed), the control points traced
   // by lines under an empty clip, PolyIgnore, the stand-in polygon, PolyEnd.
   const std::vector<Point> square = {{0, 0}, {0, 16}, {16, 16}, {16, 0}, {0, 0}};
-  const auto smoothed = [&](bool withSmooth, bool controlAsPolygon = false) {
+  const auto smoothed = [&](bool withSmooth, bool print, bool controlAsPolygon = false) {
     return Draw(Rect{0, 0, 16, 16}, [&](PictureBuilder& b) {
       b.ShortComment(160);
       if (withSmooth) b.LongComment(164, {0x07});
@@ -611,9 +626,24 @@ TEST(PolygonComments, ASmoothedPolygonIsDrawnAsItsCurve) {
       b.ShortComment(163);
       b.PolygonOp(kPaintPoly, Rect{0, 0, 16, 16}, square);
       b.ShortComment(161);
-    });
+    }, 1, print);
   };
-  const auto curve = smoothed(true);
+  const auto allBlack = [](const Rendered& r) {
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        if (!(r.At(x, y) == Px(0, 0, 0))) return false;
+      }
+    }
+    return true;
+  };
+  // On a screen QuickDraw passes the comments over: the stand-in is drawn
+  // as it is, and no comment counts as followed.
+  const auto screen = smoothed(true, false);
+  EXPECT_TRUE(allBlack(*screen));
+  EXPECT_EQ(screen->Kind("comment").found, 4u);
+  EXPECT_EQ(screen->Kind("comment").drawn, 0u);
+
+  const auto curve = smoothed(true, true);
   // The curve runs through the edges' midpoints and cuts the corners.
   EXPECT_EQ(curve->At(0, 0), Px(255, 255, 255));
   EXPECT_EQ(curve->At(15, 15), Px(255, 255, 255));
@@ -631,12 +661,56 @@ TEST(PolygonComments, ASmoothedPolygonIsDrawnAsItsCurve) {
     }
   }
   // Control points given as a polygon under the empty clip give the same curve.
-  const auto fromPolygon = smoothed(true, true);
+  const auto fromPolygon = smoothed(true, true, true);
   EXPECT_EQ(Show(ArtOf(fromPolygon->out.canvas)), Show(ArtOf(curve->out.canvas)));
-  // Without PolySmooth the polygon is drawn as it is.
-  const auto plain = smoothed(false);
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) ASSERT_EQ(plain->At(x, y), Px(0, 0, 0)) << x << "," << y;
+  // Without PolySmooth the polygon is drawn as it is, in print too.
+  EXPECT_TRUE(allBlack(*smoothed(false, true)));
+}
+
+TEST(PolygonComments, RepeatedControlPointsMakeCornersInPrint) {
+  // Writers repeat a vertex to keep it sharp: traced as lines of no length
+  // (the pen put down again where it is) or repeated in a control polygon.
+  // Each corner of the square then stays, so the curve is the square itself.
+  const std::vector<Point> corners = {{0, 0}, {0, 16}, {16, 16}, {16, 0}};
+  for (const bool asPolygon : {false, true}) {
+    const auto r = Draw(Rect{0, 0, 16, 16}, [&](PictureBuilder& b) {
+      b.ShortComment(160);
+      b.LongComment(164, {0x06});  // fill, closed
+      b.RegionOp(kClipRgn, Rect{0, 0, 0, 0});
+      std::vector<Point> control;
+      for (const Point& p : corners) control.insert(control.end(), 3, p);
+      control.push_back(corners[0]);
+      if (asPolygon) {
+        b.PolygonOp(kFramePoly, Rect{0, 0, 16, 16}, control);
+      } else {
+        b.Line(control[0], control[1]);
+        for (std::size_t i = 2; i < control.size(); ++i) b.LineFrom(control[i]);
+      }
+      b.RegionOp(kClipRgn, Rect{0, 0, 16, 16});
+      b.ShortComment(163);
+      b.PolygonOp(kPaintPoly, Rect{0, 0, 16, 16}, {{0, 0}, {0, 16}, {16, 16}, {16, 0}, {0, 0}});
+      b.ShortComment(161);
+    }, 1, true);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{15, 0}, std::pair{0, 15}, std::pair{15, 15}, std::pair{8, 8}}) {
+      EXPECT_EQ(r->At(x, y), Px(0, 0, 0)) << (asPolygon ? "polygon " : "lines ") << x << "," << y;
+    }
+  }
+}
+
+TEST(PatternModes, Mode23DrawsNothingOnScreenAndSrcCopyInPrint) {
+  // Writers draw their PostScript's control lines and smoothing polygons in
+  // pattern mode 23, which QuickDraw's screen drivers ignore.
+  for (const bool print : {false, true}) {
+    const auto r = Draw(k8, [](PictureBuilder& b) {
+      b.RgbColorOp(0x1A, 0xFFFF, 0, 0);  // RGBFgCol
+      b.PenMode(23);
+      b.RectOp(kPaintRect, Rect{0, 0, 4, 8});
+      b.Line(Point{6, 0}, Point{6, 7});
+    }, 1, print);
+    const pictrender::Rgba8 want = print ? Px(255, 0, 0) : Px(255, 255, 255);
+    EXPECT_EQ(r->At(3, 2), want) << print;
+    EXPECT_EQ(r->At(4, 6), want) << print;
+    EXPECT_EQ(r->Kind("shape").drawn, 1u);  // drawn as QuickDraw draws it: to nothing
   }
 }
 

@@ -203,6 +203,9 @@ TEST_F(TextDrawingTest, ModesCombineInkWithTheCanvas) {
       {"srcCopy paints the box's no-ink pixels in the background", 0, grey, red, blue},
       {"notSrcCopy swaps them", 4, grey, blue, red},
       {"notSrcOr paints the no-ink pixels in the foreground", 5, grey, grey, red},
+      {"grayishTextOr dims the ink halfway to the background", 49, grey, Px(128, 0, 128), grey},
+      {"pattern mode 23 draws nothing on a screen", 23, grey, grey, grey},
+      {"an undefined mode draws as srcCopy", 40, grey, red, blue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,23 +234,6 @@ TEST_F(TextDrawingTest, ModesCombineInkWithTheCanvas) {
     EXPECT_GT(full, 20);
     EXPECT_GT(none, 20);
     EXPECT_EQ(r->At(195, 5), c.canvas);
-  }
-}
-
-// A string the clip hides is still set: it counts as drawn and the pen
-// moves past it, as QuickDraw's pen does (a line from the pen shows where).
-TEST_F(TextDrawingTest, HiddenTextStillMovesThePen) {
-  const auto r = Render(TextPicture([](PictureBuilder& b) {
-    b.Op(0x0001).RegionRecord(Rect{0, 0, 0, 0});
-    b.LongText(Point{60, 10}, "Hamburg");
-    b.Op(0x0001).RegionRecord(Rect{0, 0, 100, 200});
-    b.ShortLineFrom(0, 20);
-  }));
-  EXPECT_EQ(r->Kind("text").drawn, 1u);
-  EXPECT_FALSE(r->HasWarning("text"));
-  const int penH = 10 + static_cast<int>(std::lround(Width("Hamburg")));
-  for (int y = 60; y <= 80; ++y) {
-    for (int x = 0; x < 200; ++x) EXPECT_EQ(r->At(x, y) == kWhite, x != penH) << x << "," << y;
   }
 }
 
@@ -282,8 +268,11 @@ TEST_F(TextDrawingTest, ClipScaleAndRotationMoveTheInk) {
 
   // TextBegin 90° with the centre at the string's middle on its baseline:
   // the box turns about that point (clockwise: the ascent now points right).
+  // Followed as a printer followed it (a screen passes the comments over).
   const double w = Width("Hamburg");
   const auto centreH = static_cast<std::int32_t>(std::lround(w / 2 * 65536));
+  pictrender::RenderOptions print;
+  print.print = true;
   for (const bool fixedForm : {true, false}) {
     SCOPED_TRACE(fixedForm ? "angle as Fixed" : "angle as integer");
     const auto turned = Render(TextPicture([&](PictureBuilder& b) {
@@ -291,7 +280,8 @@ TEST_F(TextDrawingTest, ClipScaleAndRotationMoveTheInk) {
                                  text(b);
                                  b.ShortComment(151);
                                },
-                               Rect{0, 0, 200, 200}));
+                               Rect{0, 0, 200, 200}),
+                               print);
     const Box t = InkBox(turned->out.canvas);
     ASSERT_FALSE(t.empty);
     EXPECT_NEAR(t.Width(), ref.Height(), 2);
@@ -307,15 +297,17 @@ TEST_F(TextDrawingTest, ClipScaleAndRotationMoveTheInk) {
   const Box after = InkBox(Render(TextPicture([&](PictureBuilder& b) {
                                 b.TextBegin(90).ShortComment(151);
                                 text(b);
-                              }))
+                              }),
+                              print)
                                ->out.canvas);
   EXPECT_EQ(after.Width(), ref.Width());
 }
 
-// A rotated block's bitmap is its text's picture for screens: with the text
-// drawn turned it is passed over.
-TEST_F(TextDrawingTest, RotatedBlockDrawsItsTextNotItsBitmap) {
-  const auto r = Render(TextPicture([](PictureBuilder& b) {
+// A rotated block's bitmap is its text's picture for screens: a screen
+// shows it (the text hidden by the empty clip); a printer turns the text and
+// passes the bitmap over.
+TEST_F(TextDrawingTest, RotatedBlockIsItsBitmapOnScreenAndItsTurnedTextInPrint) {
+  const Bytes picture = TextPicture([](PictureBuilder& b) {
     b.TextBegin(90).TextCenter(0, 0);
     b.Op(0x0001).RegionRecord(Rect{0, 0, 0, 0});  // as writers hide the text from screens
     b.LongText(Point{20, 50}, "Hi");
@@ -323,12 +315,46 @@ TEST_F(TextDrawingTest, RotatedBlockDrawsItsTextNotItsBitmap) {
     b.BitMapRecord(0x90, 2, Rect{0, 0, 2, 16});
     b.Raw({0xFF, 0xFF, 0xFF, 0xFF});
     b.ShortComment(151);
-  }));
+  });
+  const auto screen = Render(picture);
+  const Box shown = InkBox(screen->out.canvas);
+  EXPECT_EQ(screen->At(0, 0), (Rgba8{0, 0, 0, 255}));  // the bitmap
+  EXPECT_EQ(shown.bottom, 2);                            // and nothing else
+  EXPECT_EQ(screen->Kind("comment").drawn, 0u);
+
+  pictrender::RenderOptions print;
+  print.print = true;
+  const auto r = Render(picture, print);
   const Box ink = InkBox(r->out.canvas);
   ASSERT_FALSE(ink.empty);
   EXPECT_GE(ink.top, 18);  // turned about (50, 20): the ink lies below and left of it, no bitmap at 0, 0
   EXPECT_EQ(r->At(0, 0), kWhite);
   EXPECT_EQ(r->Kind("text").drawn, 1u);
+}
+
+// Text the clip hides entirely still moves the pen past it, as drawn text
+// does: a line from the pen starts at the same place after either.
+TEST_F(TextDrawingTest, HiddenTextMovesThePenAsShownTextDoes) {
+  const auto lineAfter = [](bool hidden) {
+    return Render(TextPicture([&](PictureBuilder& b) {
+      if (hidden) b.Op(0x0001).RegionRecord(Rect{0, 0, 0, 0});
+      b.LongText(Point{40, 60}, "Hamburg");
+      b.Op(0x0001).RegionRecord(Rect{80, 0, 100, 200});  // only the line's lower part shows
+      b.ShortLineFrom(0, 50);
+    }));
+  };
+  // The line's column, on a row below the text.
+  const auto column = [](const Rendered& r) {
+    for (int x = 0; x < 200; ++x) {
+      if (r.At(x, 85) == kBlack) return x;
+    }
+    return -1;
+  };
+  const auto shown = lineAfter(false), hidden = lineAfter(true);
+  EXPECT_GT(column(*shown), 60 + 20);  // past the string, not at its start
+  EXPECT_EQ(column(*hidden), column(*shown));
+  EXPECT_EQ(InkBox(hidden->out.canvas).top, 80);  // the text itself not shown
+  EXPECT_EQ(hidden->Kind("text").drawn, 1u);
 }
 
 TEST_F(TextDrawingTest, MacRomanBytesAreTheirCharacters) {

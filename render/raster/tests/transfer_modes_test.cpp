@@ -98,7 +98,15 @@ INSTANTIATE_TEST_SUITE_P(
         ModeRow{"hilite_background_to_highlight", 50, kBlack, kWhite, kBlack, kWhite, kNoOp, kBlue, kBlue},
         ModeRow{"hilite_highlight_to_background", 50, kBlack, kBlue, kBlack, kWhite, kNoOp, kBlue, kWhite},
         ModeRow{"hilite_other_colour_stays", 50, kBlack, C(5, 6, 7), kBlack, kWhite, kNoOp, kBlue, C(5, 6, 7)},
-        ModeRow{"hilite_white_source_leaves", 50, kWhite, kWhite, kBlack, kWhite, kNoOp, kBlue, kWhite}),
+        ModeRow{"hilite_white_source_leaves", 50, kWhite, kWhite, kBlack, kWhite, kNoOp, kBlue, kWhite},
+        // grayishTextOr: srcOr with the ink halfway from foreground to background.
+        ModeRow{"grayishTextOr_dims_the_ink", 49, kBlack, C(9, 9, 9), C(10, 20, 30), C(250, 240, 231), kNoOp, kBlue,
+                C(130, 130, 131)},
+        ModeRow{"grayishTextOr_white_leaves", 49, kWhite, C(9, 9, 9), C(10, 20, 30), C(250, 240, 231), kNoOp, kBlue,
+                C(9, 9, 9)},
+        // Pattern mode 23 is srcCopy where it is drawn at all (a printer).
+        ModeRow{"printer_pattern_mode_23", 23, C(0, 128, 255), C(9, 9, 9), C(40, 0, 0), C(200, 100, 255), kNoOp, kBlue,
+                C(40, 50, 255)}),
     [](const ::testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
 
 TEST(TransferModeTable, AnUndefinedModeDrawsAsSrcCopyAndSaysSo) {
@@ -106,6 +114,63 @@ TEST(TransferModeTable, AnUndefinedModeDrawsAsSrcCopyAndSaysSo) {
   const TransferFn fn = TransferFor(41, &known);
   EXPECT_FALSE(known);
   EXPECT_EQ(fn(C(1, 2, 3), C(9, 9, 9), ModeColors{}), C(1, 2, 3));
+}
+
+// What every drawer asks of a mode, one row per mode value.
+struct TraitRow {
+  std::uint16_t mode;
+  bool known, arithmetic, colorizes, paintsBox, xorLike, copies, onScreen;
+};
+
+TEST(TransferModeTable, EachModeHasItsTraits) {
+  constexpr bool T = true, F = false;
+  const TraitRow rows[] = {
+      //  mode known arith colour box  xor  copies screen
+      {0, T, F, T, T, F, T, T},    // srcCopy
+      {1, T, F, T, F, F, F, T},    // srcOr
+      {2, T, F, T, F, T, F, T},    // srcXor
+      {3, T, F, T, F, F, F, T},    // srcBic
+      {4, T, F, T, T, F, T, T},    // notSrcCopy
+      {5, T, F, T, T, F, F, T},    // notSrcOr
+      {6, T, F, T, T, F, F, T},    // notSrcXor
+      {7, T, F, T, T, F, F, T},    // notSrcBic
+      {8, T, F, T, T, F, T, T},    // patCopy
+      {9, T, F, T, F, F, F, T},    // patOr
+      {10, T, F, T, F, T, F, T},   // patXor
+      {11, T, F, T, F, F, F, T},   // patBic
+      {12, T, F, T, T, F, T, T},   // notPatCopy
+      {13, T, F, T, T, F, F, T},   // notPatOr
+      {14, T, F, T, T, F, F, T},   // notPatXor
+      {15, T, F, T, T, F, F, T},   // notPatBic
+      {16, F, F, T, T, F, T, T},   // undefined: as srcCopy
+      {23, T, F, T, T, F, T, F},   // the printers' pattern mode
+      {32, T, T, F, F, F, F, T},   // blend
+      {33, T, T, F, F, F, F, T},   // addPin
+      {34, T, T, F, F, F, F, T},   // addOver
+      {35, T, T, F, F, F, F, T},   // subPin
+      {36, T, T, F, F, F, F, T},   // transparent
+      {37, T, T, F, F, F, F, T},   // addMax
+      {38, T, T, F, F, F, F, T},   // subOver
+      {39, T, T, F, F, F, F, T},   // adMin
+      {41, F, F, T, T, F, T, T},   // undefined: as srcCopy
+      {49, T, F, F, F, F, F, T},   // grayishTextOr
+      {50, T, F, F, F, F, F, T},   // hilite
+      {64, T, F, T, T, F, T, T},   // ditherCopy
+      {66, T, F, T, F, T, F, T},   // srcXor with the dither bit
+      {100, T, T, F, F, F, F, T},  // transparent with the dither bit
+  };
+  for (const TraitRow& r : rows) {
+    SCOPED_TRACE(r.mode);
+    const ModeTraits t = ModeOf(r.mode);
+    EXPECT_NE(t.fn, nullptr);
+    EXPECT_EQ(t.known, r.known);
+    EXPECT_EQ(t.arithmetic, r.arithmetic);
+    EXPECT_EQ(t.colorizes, r.colorizes);
+    EXPECT_EQ(t.paintsBox, r.paintsBox);
+    EXPECT_EQ(t.xorLike, r.xorLike);
+    EXPECT_EQ(t.copies, r.copies);
+    EXPECT_EQ(t.onScreen, r.onScreen);
+  }
 }
 
 }  // namespace
