@@ -208,31 +208,50 @@ std::uint64_t GraphicsPort::Paint(const Region& deviceRegion, PixelSource& sourc
   return visited;
 }
 
-PatternSource::PatternSource(const PatternSpec& pattern, const GraphicsPort& port)
-    : bits_(pattern.bits),
-      canvasW_(std::max(1, port.canvas().width)),
-      canvasH_(std::max(1, port.canvas().height)),
-      frameW_(port.frame().Width()),
-      frameH_(port.frame().Height()) {
-  if (pattern.pixPatType == 2) {
-    solid_ = true;
-    color_ = To8(pattern.rgb);
-  }
+namespace {
+std::uint8_t Lerp(std::uint8_t from, std::uint8_t to, unsigned c) {
+  return static_cast<std::uint8_t>((unsigned{from} * (255u - c) + unsigned{to} * c + 127u) / 255u);
 }
+}  // namespace
 
-void PatternSource::Row(std::int32_t y, std::int32_t x, std::int32_t n, Rgba8* out) {
-  if (solid_) {
-    for (std::int32_t i = 0; i < n; ++i) out[i] = color_;
-    return;
-  }
-  const auto py = static_cast<std::size_t>(FloorDiv(std::int64_t{y} * frameH_, canvasH_) & 7);
-  const std::uint8_t rowBits = bits_[py];
-  for (std::int32_t i = 0; i < n; ++i) {
-    const auto px = static_cast<unsigned>(FloorDiv((std::int64_t{x} + i) * frameW_, canvasW_) & 7);
-    const bool set = (rowBits >> (7u - px)) & 1u;
-    const std::uint8_t v = set ? 0 : 255;
-    out[i] = Rgba8{v, v, v, 255};
-  }
+std::uint64_t GraphicsPort::PaintCoverage(const Region& deviceRegion, CoverageSource& coverage, const Rect& box,
+                                          std::uint16_t mode, const Region* clipOverride) {
+  const Rect canvasRect{0, 0, canvas_->height, canvas_->width};
+  const Region target = deviceRegion.Intersection(clipOverride != nullptr ? *clipOverride : clip)
+                            .Intersection(Region(canvasRect));
+  if (target.Empty()) return 0;
+  const ModeTraits& traits = ModeOf(mode);
+  const TransferFn fn = traits.fn;
+  const ModeColors colors = Colors();
+  // The source: ink black and no ink white for the Boolean modes (which
+  // colour them with the foreground and background); the foreground and
+  // background colours themselves for the arithmetic modes.
+  const Rgba8 ink = traits.arithmetic ? colors.fore : Rgba8{0, 0, 0, 255};
+  const Rgba8 noInk = traits.arithmetic ? colors.back : Rgba8{255, 255, 255, 255};
+  std::vector<std::uint8_t> row;
+  std::uint64_t visited = 0;
+  target.ForEachSpan([&](std::int32_t v, std::int32_t l, std::int32_t r) {
+    l = std::max(l, 0);
+    r = std::min(r, canvas_->width);
+    if (v < 0 || v >= canvas_->height || r <= l) return;
+    row.resize(static_cast<std::size_t>(r - l));
+    coverage.Row(v, l, r - l, row.data());
+    const bool rowInBox = v >= box.top && v < box.bottom;
+    Rgba8* dst = &canvas_->At(l, v);
+    for (std::int32_t x = l; x < r; ++x) {
+      const unsigned c = row[static_cast<std::size_t>(x - l)];
+      const bool inBox = rowInBox && x >= box.left && x < box.right;
+      if (c == 0 && !inBox) continue;
+      Rgba8& d = dst[x - l];
+      // Partial coverage: the mode's result for ink and for no ink, mixed
+      // by the coverage. Outside the box, no ink leaves the destination.
+      const Rgba8 withInk = fn(ink, d, colors);
+      const Rgba8 without = inBox ? fn(noInk, d, colors) : d;
+      d = Rgba8{Lerp(without.r, withInk.r, c), Lerp(without.g, withInk.g, c), Lerp(without.b, withInk.b, c), 255};
+      ++visited;
+    }
+  });
+  return visited;
 }
 
 }  // namespace pictrender

@@ -67,6 +67,18 @@ class GraphicsPort {
   // number of pixels visited. Work: the region's runs plus those pixels.
   std::uint64_t Paint(const Region& deviceRegion, PixelSource& source, std::uint16_t mode);
 
+  // Paints coverage (text's glyphs) over region ∩ clip ∩ canvas: each
+  // pixel becomes the mode's result with no ink, mixed towards its result
+  // with ink by the coverage (0..255). Outside `box` no ink leaves the
+  // destination; inside it (the character box of the modes that paint it)
+  // no ink takes the mode's no-ink result. Ink and no ink are black and
+  // white for the Boolean modes (coloured by the mode), the foreground and
+  // background colours for the arithmetic ones. `clip` replaces the port's
+  // clip when given (a turned text block keeps the clip it began with).
+  // Returns the pixels visited.
+  std::uint64_t PaintCoverage(const Region& deviceRegion, CoverageSource& coverage, const Rect& box,
+                              std::uint16_t mode, const Region* clip = nullptr);
+
   ModeColors Colors() const;
 
   // Whether a drawing in a mode of these traits shows: pattern mode 23
@@ -96,22 +108,6 @@ class GraphicsPort {
   Region clipLocal_;  // the last ClipRgn, in picture coordinates
   bool clipSet_ = false;
   std::vector<Rgba8> row_;
-};
-
-// A pattern as the port's Paint takes it: the 8 × 8 one-bit pattern (its
-// set bits black, clear bits white, so that the mode colours it with the
-// foreground and background), or an RGB pattern's colour. Pattern cells
-// are picture points, aligned with the frame's top-left.
-class PatternSource final : public PixelSource {
- public:
-  PatternSource(const PatternSpec& pattern, const GraphicsPort& port);
-  void Row(std::int32_t y, std::int32_t x, std::int32_t n, Rgba8* out) override;
-
- private:
-  Pattern8 bits_{};
-  bool solid_ = false;
-  Rgba8 color_{};
-  std::int64_t canvasW_, canvasH_, frameW_, frameH_;
 };
 
 }  // namespace pictrender

@@ -28,6 +28,15 @@ class SourceCoverage {
   virtual std::uint8_t At(std::int64_t x, std::int64_t y) const = 0;
 };
 
+// What a coverage paint takes (text's glyphs): for device row y, columns
+// x .. x + n - 1, each pixel's coverage, 0 none to 255 full. Rows are asked
+// for top to bottom.
+class CoverageSource {
+ public:
+  virtual ~CoverageSource() = default;
+  virtual void Row(std::int32_t y, std::int32_t x, std::int32_t n, std::uint8_t* out) = 0;
+};
+
 // One colour everywhere.
 class SolidSource final : public PixelSource {
  public:

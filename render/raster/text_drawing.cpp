@@ -139,10 +139,6 @@ class CoverageRows {
   std::map<std::int32_t, Row> rows_;
 };
 
-std::uint8_t Lerp(std::uint8_t from, std::uint8_t to, unsigned c) {
-  return static_cast<std::uint8_t>((unsigned{from} * (255u - c) + unsigned{to} * c + 127u) / 255u);
-}
-
 }  // namespace
 
 TextDrawing::TextDrawing(GraphicsPort* port) : port_(port) {}
@@ -330,38 +326,20 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   out.pixels = rasterised;
   area = Intersect(area, shown);
   if (area.Empty()) return out;
-  const Region target = Region(area).Intersection(clip);
-
-  const TransferFn fn = traits.fn;
-  const ModeColors colors = port_->Colors();
-  // The source: ink black and no ink white for the Boolean modes (which
-  // colour them with the foreground and background); the foreground and
-  // background colours themselves for the arithmetic modes.
-  const bool arithmetic = traits.arithmetic;
-  const Rgba8 ink = arithmetic ? colors.fore : Rgba8{0, 0, 0, 255};
-  const Rgba8 noInk = arithmetic ? colors.back : Rgba8{255, 255, 255, 255};
-  std::map<std::int32_t, CoverageRows::Row>& rows = coverage.rows();
-  std::uint64_t visited = 0;
-  target.ForEachSpan([&](std::int32_t v, std::int32_t l, std::int32_t r) {
-    if (v < 0 || v >= canvas.height) return;
-    l = std::max(l, 0);
-    r = std::min(r, canvas.width);
-    const auto it = rows.find(v);
-    const CoverageRows::Row* row = it != rows.end() ? &it->second : nullptr;
-    const bool rowInBox = box && v >= boxRect.top && v < boxRect.bottom;
-    for (std::int32_t x = l; x < r; ++x) {
-      const unsigned c = row != nullptr ? row->At(x) : 0u;
-      const bool inBox = rowInBox && x >= boxRect.left && x < boxRect.right;
-      if (c == 0 && !inBox) continue;
-      Rgba8& d = canvas.At(x, v);
-      // Partial coverage: the mode's result for ink and for no ink, mixed
-      // by the coverage. Outside the box, no ink leaves the destination.
-      const Rgba8 withInk = fn(ink, d, colors);
-      const Rgba8 without = inBox ? fn(noInk, d, colors) : d;
-      d = Rgba8{Lerp(without.r, withInk.r, c), Lerp(without.g, withInk.g, c), Lerp(without.b, withInk.b, c), 255};
-      ++visited;
+  // The coverage gathered, as the port's coverage paint takes it.
+  class Rows final : public CoverageSource {
+   public:
+    explicit Rows(std::map<std::int32_t, CoverageRows::Row>& rows) : rows_(rows) {}
+    void Row(std::int32_t y, std::int32_t x, std::int32_t n, std::uint8_t* out) override {
+      const auto it = rows_.find(y);
+      for (std::int32_t i = 0; i < n; ++i) out[i] = it != rows_.end() ? it->second.At(x + i) : 0;
     }
-  });
+
+   private:
+    std::map<std::int32_t, CoverageRows::Row>& rows_;
+  } source(coverage.rows());
+  const std::uint64_t visited =
+      port_->PaintCoverage(Region(area), source, box ? boxRect : Rect{}, ts.mode, rotated ? &block_.clip : nullptr);
   out.pixels = rasterised + visited;
   return out;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/raster/graphics_port.h"
+#include "render/raster/pattern_source.h"
 #include "render/raster/wide_math.h"
 
 namespace pictrender {
@@ -33,7 +34,7 @@ TEST(GraphicsPort, MapsTheFrameOntoTheCanvasAndPaintsInsideTheClip) {
   port.Apply(back);
   PatternSpec checker;
   checker.bits = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
-  PatternSource source(checker, port);
+  PatternPixels source(checker, nullptr, port, PatternColors::kBits);
   const std::uint64_t painted = port.Paint(Region(Rect{0, 0, 10, 20}), source, kPatCopy);
   // The clip keeps its coordinates through the origin change: its 4 points
   // now end 2 points (4 pixels) further left, its rows 1 point higher.
