@@ -9,7 +9,6 @@
 
 namespace pictrender {
 
-#if !defined(PICTRENDER_NO_QUICKTIME)
 namespace {
 
 constexpr std::int32_t kOne = 0x10000;       // 1.0 in 16.16
@@ -158,32 +157,16 @@ MatteRead ReadQuickTimeMatte(const QuickTimeRecord& rec, const QuickTimeLimits& 
   if (ds == DecodeStatus::kOverWorkLimit) return MatteRead::kOverWorkLimit;
   return ds == DecodeStatus::kOk && DecodedWhole(*image) ? MatteRead::kRead : MatteRead::kNotDecoded;
 }
-#endif
 
 bool QuickTimePlacedRect(const std::int32_t* m, const Rect& r, Rect* out) {
   if (m[1] != 0 || m[2] != 0 || m[3] != 0 || m[5] != 0 || m[0] <= 0 || m[4] <= 0 || m[8] != 0x40000000) {
     return false;
   }
-#if defined(PICTRENDER_NO_QUICKTIME)
-  (void)r;
-  (void)out;
-  return false;
-#else
   *out = Rect{FixedToInt(std::int64_t{m[4]} * r.top + m[7]), FixedToInt(std::int64_t{m[0]} * r.left + m[6]),
               FixedToInt(std::int64_t{m[4]} * r.bottom + m[7]), FixedToInt(std::int64_t{m[0]} * r.right + m[6])};
   return true;
-#endif
 }
 
-#if defined(PICTRENDER_NO_QUICKTIME)
-// Built without the QuickTime part: every image is left to its fallback.
-QuickTimeOutcome DrawQuickTime(GraphicsPort&, const QuickTimeOp& op, const QuickTimeLimits&) {
-  QuickTimeOutcome outcome;
-  outcome.codec.assign(1, '?');
-  outcome.status = op.record.compressed ? QuickTimeOutcome::kUnsupportedCodec : QuickTimeOutcome::kImageFollows;
-  return outcome;
-}
-#else
 namespace {
 
 // Where an image of the given size goes: its rectangle (srcRect within it),
@@ -321,6 +304,5 @@ QuickTimeOutcome DrawQuickTime(GraphicsPort& port, const QuickTimeOp& op, const 
   outcome.pixels = port.Paint(area, source, rec.transferMode);
   return outcome;
 }
-#endif
 
 }  // namespace pictrender
