@@ -33,7 +33,12 @@ struct Gsf {
   std::int64_t (*inputSize)(void*) = nullptr;
   const std::uint8_t* (*inputRead)(void*, std::size_t, std::uint8_t*) = nullptr;
   void (*unref)(void*) = nullptr;
+  unsigned (*setLogHandler)(const char*, int, void (*)(const char*, int, const char*, void*), void*) = nullptr;
 };
+
+// libgsf tells of a broken file on standard error, through glib's log; the
+// reader gives its own message instead.
+void Quiet(const char*, int, const char*, void*) {}
 
 #ifndef _WIN32
 template <typename F>
@@ -59,6 +64,9 @@ const Gsf* LoadGsf() {
       return nullptr;
     }
     if (g.init != nullptr) g.init();
+    if (Entry(library, "g_log_set_handler", &g.setLogHandler)) {
+      for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"}) g.setLogHandler(domain, ~0, Quiet, nullptr);
+    }
     return &g;
   }();
   return gsf;
