@@ -5,7 +5,8 @@
 Every input file (directories are walked) is converted: a picture gives one
 PNG, a Mac container (AppleDouble, resource fork, MacBinary, BinHex) one PNG
 for its data fork when that is a picture and one per 'PICT' resource
-(``NAME-ID.png``, as pict2png names them). Outputs mirror the inputs'
+(``NAME-ID.png``, as pict2png names them), a document (Word, PowerPoint,
+Excel, RTF) one per picture it holds (``NAME-N.png``, N its number). Outputs mirror the inputs'
 directory tree under OUT. ``OUT/manifest.jsonl`` gets one JSON object per
 picture: input, resource, output, status, warnings (and error). A second run
 skips every picture the manifest lists as done whose PNG exists, so an
@@ -125,7 +126,8 @@ def _record(job: FileJob, resource: Optional[_api.Resource], output: Optional[st
             warnings: Sequence[str] = (), error: Optional[str] = None) -> Dict[str, Any]:
     rec: Dict[str, Any] = {
         "input": job.input,
-        "resource": None if resource is None else {"id": resource.id, "name": resource.name},
+        "resource": None if resource is None else {"id": resource.id, "name": resource.name,
+                                                    **({"locator": resource.locator} if resource.locator else {})},
         "output": output,
         "status": status,
         "warnings": list(warnings),
