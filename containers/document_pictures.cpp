@@ -31,6 +31,7 @@ bool AddDocumentPicture(ContainerContents* out, OutputBudget* budget, std::int16
   p.locator = std::move(locator);
   p.storedSize = static_cast<std::uint32_t>(data.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : data.size);
   p.maybeFileHeader = true;
+  if (error.empty() && data.size == 0) error = "its record holds no picture data";
   if (error.empty() && !budget->Take(data.size)) error = "the document's pictures come to more than 256 MiB";
   if (error.empty()) {
     p.data.assign(data.data, data.data + data.size);

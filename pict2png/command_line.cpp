@@ -237,7 +237,7 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
         cl->idGiven = true;
         if (ParseNumber(optarg, -32768, 32767, &n)) {
           cl->id = n;
-        } else if (optarg[std::strspn(optarg, "-0123456789")] != '\0') {
+        } else if (std::strpbrk(optarg, "/\\.") != nullptr) {
           cl->idLocator = optarg;  // a document's picture by where it is: "Pictures/1234", "\pict 3"
         } else {
           return "--id takes a resource id from -32768 to 32767, or a document picture's locator";

@@ -388,8 +388,9 @@ void Run::Input(const std::string& name, const std::string& output) {
   bool plainPicture = false;  // the file starts as a picture (perhaps behind MacBinary)
   std::error_code ec;
   const std::filesystem::file_status st = fromStdin ? std::filesystem::file_status() : std::filesystem::status(FsPath(name), ec);
+  std::error_code bundleEc;
   if (!fromStdin && !ec && st.type() == std::filesystem::file_type::directory &&
-      std::filesystem::is_regular_file(FsPath(name) / "TXT.rtf", ec)) {
+      std::filesystem::is_regular_file(FsPath(name) / "TXT.rtf", bundleEc)) {
     Bundle(name, output);
     return;
   }

@@ -131,7 +131,8 @@ TEST(DocumentExtraction, SelectionNamingListingAndInfo) {
   r = Pict2Png({"--info", "--json", "--id", "1", dir.Path("doc.rtf")});
   EXPECT_NE(r.out.find("\"containerKind\":\"RTF\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"picture\":{\"id\":1,\"locator\":\"\\\\pict 1\""), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("detected by its content"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"recognisedBy\":\"content: the version opcode right after the frame, no file header\""),
+            std::string::npos) << r.out;
 }
 
 TEST(DocumentExtraction, RtfdBundleDirectory) {
