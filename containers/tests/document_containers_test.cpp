@@ -236,6 +236,32 @@ TEST(CompoundFile, EveryKindOfPictureInOneDocument) {
   }
 }
 
+// Excel's drawing group: BIFF records of at most 8224 bytes, the blip split
+// over a CONTINUE record and found in the two bodies joined.
+TEST(CompoundFile, ExcelDrawingGroupAcrossContinueRecords) {
+  if (!CanWriteCompoundFiles()) GTEST_SKIP() << "no libgsf to write with";
+  const Bytes a = Picture(6);
+  const Bytes blip = PictBlip(a, /*stored=*/true);
+  auto record = [](std::uint16_t type, const Bytes& body) {
+    Bytes r = {static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(type >> 8),
+               static_cast<std::uint8_t>(body.size()), static_cast<std::uint8_t>(body.size() >> 8)};
+    r.insert(r.end(), body.begin(), body.end());
+    return r;
+  };
+  const std::size_t half = blip.size() / 2;
+  Bytes workbook = record(0x0809, Bytes(16, 0));  // BOF
+  for (const Bytes& r : {record(0x00EB, Bytes(blip.begin(), blip.begin() + static_cast<std::ptrdiff_t>(half))),
+                         record(0x003C, Bytes(blip.begin() + static_cast<std::ptrdiff_t>(half), blip.end())),
+                         record(0x000A, {})}) {
+    workbook.insert(workbook.end(), r.begin(), r.end());
+  }
+  const ContainerContents got = Read(CompoundFile({{"Workbook", workbook}}));
+  EXPECT_EQ(got.documentKind, "an Excel workbook");
+  ASSERT_EQ(got.pictures.size(), 1u);
+  EXPECT_EQ(got.pictures[0].data, a);
+  EXPECT_EQ(got.pictures[0].locator, "Workbook:drawing group/0");
+}
+
 TEST(CompoundFile, TruncatedAndHostileFilesGiveTheirCause) {
   if (!CanWriteCompoundFiles()) GTEST_SKIP() << "no libgsf to write with";
   const Bytes good = CompoundFile({{"WordDocument", Bytes(5000, 1)}, {"Data", WordPicture(Picture(0), 8)}});

@@ -99,7 +99,7 @@ def pictures_in(data: BytesLike, name: str = "<bytes>") -> List[Picture]:
         if error:
             raise PictError(f"{name}: a broken {kind} file: {error}")
         if kind in _DOCUMENT_KINDS:
-            raise PictError(f"{name}: a {kind} document with no PICT picture")
+            raise PictError(f"{name}: a document ({kind}) with no PICT picture")
         raise PictError(f"{name}: a {kind} file with no 'PICT' resource"
                         + (" and no PICT data fork" if data_fork is not None else ""))
     return pictures
