@@ -29,7 +29,8 @@ bool AddDocumentPicture(ContainerContents* out, OutputBudget* budget, std::int16
   PictResource p;
   p.id = id != 0 ? id : static_cast<std::int16_t>(out->pictures.size() + 1);
   p.locator = std::move(locator);
-  p.storedSize = static_cast<std::uint32_t>(data.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : data.size);
+  const std::uint64_t size = data.size;
+  p.storedSize = static_cast<std::uint32_t>(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size);
   p.maybeFileHeader = true;
   if (error.empty() && data.size == 0) error = "its record holds no picture data";
   if (error.empty() && !budget->Take(data.size)) error = "the document's pictures come to more than 256 MiB";

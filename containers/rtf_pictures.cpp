@@ -113,10 +113,13 @@ void ReadRtf(ByteSpan file, OutputBudget* budget, ContainerContents* out) {
       if (i < file.size && file.U8(i) == ' ') ++i;  // the delimiter belongs to the word
       if (word == "bin" && hasNumber && number > 0) {
         // Raw bytes: never read as text, whatever group they are in.
-        const std::size_t n = static_cast<std::size_t>(number);
-        const std::size_t have = n <= file.size - i ? n : file.size - i;
+        // Compared as 64 bits: a count past the file must not wrap on a 32-bit size_t.
+        const std::uint64_t wanted = static_cast<std::uint64_t>(number);
+        const std::size_t left = file.size - i;
+        const bool cut = wanted > left;
+        const std::size_t have = cut ? left : static_cast<std::size_t>(wanted);
         if (inData) {
-          if (have < n) g.cutBin = true;
+          if (cut) g.cutBin = true;
           if (!g.tooLarge && budget->Take(have)) {
             g.data.insert(g.data.end(), file.data + i, file.data + i + have);
           } else {

@@ -4,12 +4,17 @@
 // written by libgsf, RTFD bundles; and the hostile ones, each with its message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "containers/office_art_blips.h"
 #include "containers/property_set_thumbnail.h"
 #include "containers/resource_containers.h"
+#include "containers/rtf_pictures.h"
 #include "containers/tests/document_writer.h"
 #include "containers/word_data_pictures.h"
 #include "support/picture_builder.h"
@@ -279,6 +284,40 @@ TEST(CompoundFile, TruncatedAndHostileFilesGiveTheirCause) {
   for (std::size_t i = 8; i < 512; ++i) garbage[i] = 0xFF;  // the header after the signature
   const ContainerContents got = Read(garbage);
   EXPECT_NE(got.error.find("header or directory is broken"), std::string::npos) << got.error;
+}
+
+// The document fuzzers' committed findings, through the reader as pict2png
+// calls it (the sanitizer build runs them too); each file is named for its
+// harness: compound_file-, rtf-, stream_records- (first byte: the reader).
+TEST(DocumentFuzzRegressions, CommittedFindingsReadCleanly) {
+  const std::filesystem::path dir = PICTFILTER_DOCUMENT_REGRESSIONS;
+  std::size_t read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    std::ifstream in(entry.path(), std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    SCOPED_TRACE(name);
+    ContainerContents c;
+    pict2png::OutputBudget budget;
+    if (name.rfind("compound_file-", 0) == 0) {
+      static const std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+      if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) {
+        bytes.insert(bytes.begin(), kSignature, kSignature + 8);
+      }
+      ASSERT_TRUE(pict2png::ReadContainer(bytes.data(), bytes.size(), &c));
+    } else if (name.rfind("rtf-", 0) == 0) {
+      pict2png::ReadRtf({bytes.data(), bytes.size()}, &budget, &c);
+    } else if (name.rfind("stream_records-", 0) == 0 && !bytes.empty()) {
+      pict2png::FindPictBlips({bytes.data() + 1, bytes.size() - 1}, "S", &budget, &c);
+      pict2png::FindThumbnail({bytes.data() + 1, bytes.size() - 1}, "S", &budget, &c);
+      pict2png::FindWordDataPictures({bytes.data() + 1, bytes.size() - 1}, "S", &budget, &c);
+    } else {
+      continue;
+    }
+    ++read;
+    for (const auto& p : c.pictures) EXPECT_TRUE(p.error.empty() != p.data.empty()) << p.locator;
+  }
+  EXPECT_GT(read, 0u);
 }
 
 TEST(RtfdBundle, PictureFilesInNameOrderByContent) {
