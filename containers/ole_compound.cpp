@@ -36,11 +36,11 @@ struct Gsf {
   unsigned (*setLogHandler)(const char*, int, void (*)(const char*, int, const char*, void*), void*) = nullptr;
 };
 
+#ifndef _WIN32
 // libgsf tells of a broken file on standard error, through glib's log; the
 // reader gives its own message instead.
 void Quiet(const char*, int, const char*, void*) {}
 
-#ifndef _WIN32
 template <typename F>
 bool Entry(void* library, const char* name, F* entry) {
   void* p = dlsym(library, name);

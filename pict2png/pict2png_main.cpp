@@ -361,8 +361,8 @@ void Run::Bundle(const std::string& name, const std::string& output) {
     }
     total += size;
     pict2png::BundleFile file;
-    file.name = entry.path().filename().string();
-    std::FILE* f = OpenFile(entry.path().string(), "rb");
+    file.name = Utf8Name(entry.path().filename());
+    std::FILE* f = OpenFile(Utf8Name(entry.path()), "rb");
     const bool read = f != nullptr && ReadAll(f, &file.bytes) == ReadResult::kOk;
     if (f != nullptr) std::fclose(f);
     if (!read) {
