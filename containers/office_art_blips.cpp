@@ -90,9 +90,13 @@ void FindPictBlips(ByteSpan stream, const std::string& streamName, OutputBudget*
     } else if (compression == kStored) {
       picture = stream.Sub(data, saved < size ? saved : size);
     } else if (size > budget->left) {
-      error = "its picture would inflate to " + std::to_string(size) + " bytes, more than 256 MiB";
+      error = "its picture would inflate to " + std::to_string(size) +
+              " bytes, past the 256 MiB the document's pictures may come to";
     } else if (!InflateBounded(stream.Sub(data, saved), size, &inflated, &error)) {
       if (error.empty()) error = "its compressed picture is broken";
+      // What a broken blip inflated is charged as a good one's is, so that
+      // blips nested in blips cannot make the work grow past the budget.
+      budget->Take(inflated.size());
     } else {
       picture = {inflated.data(), inflated.size()};
     }

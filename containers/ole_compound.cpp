@@ -121,6 +121,9 @@ struct Walk {
   const Gsf* gsf;
   OutputBudget* budget;
   ContainerContents* out;
+  // Bytes the streams may come to: in a sound file they fit in it; streams
+  // sharing their sectors could otherwise be read again and again.
+  std::uint64_t streamBytesLeft = 0;
   std::size_t streams = 0;
   std::vector<std::string> names;  // top-level stream names, for the document's kind
 };
@@ -154,7 +157,10 @@ void WalkStorage(Walk* w, void* storage, const std::string& prefix, std::size_t 
       const std::int64_t size = w->gsf->inputSize(child);
       if (size < 0 || static_cast<std::uint64_t>(size) > w->budget->left) {
         w->out->error = "its stream " + path + " is larger than 256 MiB";
+      } else if (static_cast<std::uint64_t>(size) > w->streamBytesLeft) {
+        w->out->error = "its streams come to more than twice the file (streams sharing their sectors)";
       } else if (size > 0) {
+        w->streamBytesLeft -= static_cast<std::uint64_t>(size);
         // Read in one piece: libgsf copies a stream split over sectors into its own buffer.
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
         if (w->gsf->inputRead(child, bytes.size(), bytes.data()) == nullptr) {
@@ -201,7 +207,7 @@ void ReadOleCompound(ByteSpan file, OutputBudget* budget, ContainerContents* out
   if (root == nullptr) {
     out->error = "its header or directory is broken (libgsf cannot open it)";
   } else {
-    Walk w{gsf, budget, out, 0, {}};
+    Walk w{gsf, budget, out, 2 * std::uint64_t{file.size} + (1u << 20), 0, {}};
     WalkStorage(&w, root, "", 0);
     out->documentKind = DocumentKind(w.names);
     gsf->unref(root);

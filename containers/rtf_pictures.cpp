@@ -32,8 +32,9 @@ struct PictGroup {
 
 std::uint32_t Hint(std::int64_t size, std::int64_t scale) {
   if (size <= 0 || scale <= 0) return 0;
-  const std::int64_t v = size * scale / 100;  // both below 2^32 as parsed
-  return v > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
+  // Both at most 2^32 - 1 as parsed, so the product fits in 64 bits.
+  const std::uint64_t v = static_cast<std::uint64_t>(size) * static_cast<std::uint64_t>(scale) / 100;
+  return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
 }
 
 void Finish(PictGroup* g, bool closed, OutputBudget* budget, ContainerContents* out) {
@@ -106,7 +107,8 @@ void ReadRtf(ByteSpan file, OutputBudget* budget, ContainerContents* out) {
       if (i < file.size && file.U8(i) == '-') negative = true, ++i;
       while (i < file.size && IsDigit(file.U8(i))) {
         hasNumber = true;
-        if (number < 0xFFFFFFFFLL) number = number * 10 + (file.U8(i) - '0');
+        number = number * 10 + (file.U8(i) - '0');
+        if (number > 0xFFFFFFFFLL) number = 0xFFFFFFFFLL;  // saturates: no count or size is larger
         ++i;
       }
       if (negative) number = -number;

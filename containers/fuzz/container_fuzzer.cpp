@@ -25,6 +25,10 @@ void Touch(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+// libgsf (compound files) leaks the directory entries of some broken
+// directories inside itself: glib allocations, no frame of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgsf-1.so\nleak:libglib-2.0.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pict2png::ContainerContents c;
   const bool isContainer = pict2png::ReadContainer(data, size, &c);

@@ -19,6 +19,11 @@
 #include "containers/word_data_pictures.h"
 #include "support/picture_builder.h"
 
+// Under the sanitizers: libgsf leaks the directory entries of some broken
+// directories inside itself (glib allocations, no frame of ours), which the
+// committed fuzz findings replay.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgsf-1.so\nleak:libglib-2.0.so\n"; }
+
 namespace p2ptest {
 namespace {
 
@@ -159,7 +164,7 @@ TEST(OfficeArtBlips, HostileBlipsAreRefusedWithTheirCause) {
     const char* error;
   } cases[] = {
       {"inflating past its announced size", bomb, "inflates to more than the 100 bytes"},
-      {"announcing more than 256 MiB", PictBlip(a, false, false, 0x20000000), "more than 256 MiB"},
+      {"announcing more than 256 MiB", PictBlip(a, false, false, 0x20000000), "past the 256 MiB"},
       {"broken deflated data", broken, "broken"},
       {"a record cut short", cut, "past the end of the stream"},
   };
@@ -172,6 +177,18 @@ TEST(OfficeArtBlips, HostileBlipsAreRefusedWithTheirCause) {
     EXPECT_NE(out.pictures[0].error.find(k.error), std::string::npos) << out.pictures[0].error;
     EXPECT_TRUE(out.pictures[0].data.empty());
   }
+  // Bombs one after another: what each inflated is charged, so the third
+  // finds the budget spent instead of inflating once more.
+  const Bytes small = PictBlip(Bytes(1u << 20, 0), false, false, 400000);
+  Bytes three = small;
+  for (int i = 0; i < 2; ++i) three.insert(three.end(), small.begin(), small.end());
+  ContainerContents out;
+  pict2png::OutputBudget budget;
+  budget.left = 1000000;
+  pict2png::FindPictBlips({three.data(), three.size()}, "Pictures", &budget, &out);
+  ASSERT_GE(out.pictures.size(), 3u);
+  EXPECT_NE(out.pictures[0].error.find("inflates to more than"), std::string::npos);
+  EXPECT_NE(out.pictures[2].error.find("past the 256 MiB"), std::string::npos) << out.pictures[2].error;
 }
 
 TEST(Thumbnail, MacPictIsListedOtherFormatsAreNot) {
