@@ -55,6 +55,12 @@ ReadResult ReadAll(std::FILE* in, std::vector<std::uint8_t>* bytes) {
   }
 }
 
+// A directory that is an RTFD bundle: it holds the bundle's text, TXT.rtf.
+bool IsRtfdBundle(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(FsPath(path) / "TXT.rtf", ec);
+}
+
 const char* kTooLarge = "more than 256 MiB from a stream without a size; save it to a file first";
 
 struct Counts {
@@ -248,7 +254,8 @@ void Run::List(const std::string& name, const pict2png::ContainerContents& c) {
 
 void Run::Container(const std::string& name, const pict2png::ContainerContents& c, const std::string& output) {
   if (!c.error.empty() && c.pictures.empty() && !c.hasDataFork) {
-    Unread(name, Status::kFileError, std::string("a broken ") + pict2png::ContainerKindName(c.kind) + " file: " + c.error);
+    Unread(name, Status::kFileError, std::string("a broken ") + pict2png::ContainerKindName(c.kind) +
+                                         (c.kind == pict2png::ContainerKind::kOleCompound ? "" : " file") + ": " + c.error);
     return;
   }
   if (cl_.list) {
@@ -388,9 +395,7 @@ void Run::Input(const std::string& name, const std::string& output) {
   bool plainPicture = false;  // the file starts as a picture (perhaps behind MacBinary)
   std::error_code ec;
   const std::filesystem::file_status st = fromStdin ? std::filesystem::file_status() : std::filesystem::status(FsPath(name), ec);
-  std::error_code bundleEc;
-  if (!fromStdin && !ec && st.type() == std::filesystem::file_type::directory &&
-      std::filesystem::is_regular_file(FsPath(name) / "TXT.rtf", bundleEc)) {
+  if (!fromStdin && !ec && st.type() == std::filesystem::file_type::directory && IsRtfdBundle(name)) {
     Bundle(name, output);
     return;
   }
@@ -548,8 +553,9 @@ int Main(int argc, char** argv) {
   if (!cl.output.empty()) {
     if (cl.names.size() != 1) return Fail("--output takes exactly one input");
     jobs.emplace_back(cl.names[0], cl.output);
-  } else if (cl.names.size() == 2 && converting && KindOf(cl.names[1]) == Kind::kDirectory && cl.outputDir.empty()) {
-    // As cp does: an existing directory takes the output.
+  } else if (cl.names.size() == 2 && converting && KindOf(cl.names[1]) == Kind::kDirectory && cl.outputDir.empty() &&
+             !IsRtfdBundle(cl.names[1])) {
+    // As cp does: an existing directory takes the output (not a bundle, which is an input).
     cl.outputDir = cl.names[1];
     jobs.emplace_back(cl.names[0], std::string());
   } else if (cl.names.size() == 2 && converting) {
@@ -558,7 +564,8 @@ int Main(int argc, char** argv) {
     const std::string ext = Extension(second);
     const Kind kind = KindOf(second);
     const bool isOutput = second == "-" || kind == Kind::kOther ||
-                          (kind == Kind::kRegular ? !NamesAPicture(second) : ext.empty() || !IsPictExtension(ext));
+                          (kind == Kind::kRegular ? !NamesAPicture(second)
+                                                  : !IsRtfdBundle(second) && (ext.empty() || !IsPictExtension(ext)));
     if (isOutput) {
       jobs.emplace_back(cl.names[0], second);
     } else {

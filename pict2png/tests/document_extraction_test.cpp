@@ -147,6 +147,12 @@ TEST(DocumentExtraction, RtfdBundleDirectory) {
   r = Pict2Png({"--list", dir.Path("Note.rtfd")});
   EXPECT_NE(r.out.find("an RTFD bundle (RTFD), 1 picture"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("art.pict  \"art\""), std::string::npos) << r.out;
+  // A bundle as second name is an input, not the directory for the output.
+  Save(dir.Path("plain.pict"), std::string(art.begin(), art.end()));
+  r = Pict2Png({"-q", dir.Path("plain.pict"), dir.Path("Note.rtfd")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("plain.png")));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("Note-1.png")));
 }
 
 TEST(DocumentExtraction, BrokenDocumentsFailWithTheirCause) {
