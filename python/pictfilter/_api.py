@@ -82,12 +82,27 @@ def _container(data: BytesLike) -> Optional[tuple]:
     return _pictfilter.read_container(data)
 
 
+def is_rtfd_bundle(path: Union[str, os.PathLike]) -> bool:
+    """A directory holding TXT.rtf: an RTFD bundle, read as one document."""
+    return os.path.isfile(os.path.join(os.fspath(path), "TXT.rtf"))
+
+
 def pictures_in(data: BytesLike, name: str = "<bytes>") -> List[Picture]:
     """Every picture in `data`: a container's data fork when it is a picture,
-    then each 'PICT' resource in map order; anything else is one picture."""
+    then each 'PICT' resource in map order, or a document's pictures;
+    anything else is one picture."""
     found = _container(data)
     if found is None:
         return [Picture(None, data, "auto")]
+    return _pictures_found(found, name)
+
+
+def pictures_of_bundle(directory: Union[str, os.PathLike]) -> List[Picture]:
+    """The pictures of an RTFD bundle's directory, as pictures_in gives a file's."""
+    return _pictures_found(read_rtfd_bundle(os.fspath(directory)), os.fspath(directory))
+
+
+def _pictures_found(found: tuple, name: str) -> List[Picture]:
     kind, data_fork, resources, error = found
     pictures: List[Picture] = []
     if data_fork is not None and _pictfilter.detect_file_type(data_fork)[0]:
@@ -112,7 +127,7 @@ def resources(path: Source) -> List[Resource]:
     bundle's directory), in the document's order, each with its locator; []
     for a file that is none of these. Raises PictError for a container whose
     structure is broken."""
-    if isinstance(path, (str, os.PathLike)) and os.path.isfile(os.path.join(os.fspath(path), "TXT.rtf")):
+    if isinstance(path, (str, os.PathLike)) and is_rtfd_bundle(path):
         found = read_rtfd_bundle(os.fspath(path))
         name = os.fspath(path)
     else:

@@ -77,15 +77,21 @@ def test_batch_expands_documents(tmp_path: Path) -> None:
     top.mkdir()
     (top / "doc.rtf").write_bytes(_rtf(picture_v1((0, 0, 4, 8)), picture_v1((0, 0, 2, 2))))
     (top / "broken.rtf").write_bytes(b"{\\rtf1 {\\pict\\macpict}}")
+    (top / "letter.rtf").write_bytes(b"{\\rtf1 no pictures here}")  # a document without pictures: left out
+    bundle = top / "Note.rtfd"
+    bundle.mkdir()
+    (bundle / "TXT.rtf").write_bytes(b"{\\rtf1 {{\\NeXTGraphic art.pict \\width20}}}")
+    (bundle / "art.pict").write_bytes(picture_v2_header(picture_v1((0, 0, 5, 6))))
     out = tmp_path / "out"
     records = batch.run([top], out, progress=False)
     summary = [(r["input"], r["resource"], r["output"], r["status"]) for r in records]
     assert summary == [
+        ("archive/Note.rtfd", {"id": 1, "name": "art", "locator": "art.pict"}, "archive/Note-1.png", "ok"),
         ("archive/broken.rtf", {"id": 1, "name": "", "locator": "\\pict 1"}, None, "error"),
         ("archive/doc.rtf", {"id": 2, "name": "", "locator": "\\pict 2"}, "archive/doc-2.png", "ok"),
         ("archive/doc.rtf", {"id": 3, "name": "", "locator": "\\pict 3"}, "archive/doc-3.png", "ok"),
     ]
-    assert "no picture data" in records[0]["error"]
+    assert "no picture data" in records[1]["error"]
     assert (out / "archive/doc-3.png").is_file()
-    assert [json.loads(line)["output"] for line in (out / batch.MANIFEST_NAME).read_text().splitlines()][1:] == [
+    assert [json.loads(line)["output"] for line in (out / batch.MANIFEST_NAME).read_text().splitlines()][2:] == [
         "archive/doc-2.png", "archive/doc-3.png"]
