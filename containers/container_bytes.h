@@ -1,4 +1,4 @@
-// Bounds-checked big-endian field reads and the output limit shared by the
+// Bounds-checked field reads (big-endian, and little-endian for documents) and the output limit shared by the
 // container readers.
 #pragma once
 
@@ -28,6 +28,14 @@ struct ByteSpan {
   std::uint32_t U32(std::size_t at) const {
     return (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
            (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
+  }
+  // Little-endian, as documents of the PC era store their fields.
+  std::uint16_t Le16(std::size_t at) const {
+    return static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
+  }
+  std::uint32_t Le32(std::size_t at) const {
+    return std::uint32_t{data[at]} | (std::uint32_t{data[at + 1]} << 8) | (std::uint32_t{data[at + 2]} << 16) |
+           (std::uint32_t{data[at + 3]} << 24);
   }
   ByteSpan Sub(std::size_t offset, std::size_t length) const { return {data + offset, length}; }
 };

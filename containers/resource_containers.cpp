@@ -4,7 +4,9 @@
 #include "containers/bin_hex.h"
 #include "containers/container_bytes.h"
 #include "containers/mac_binary.h"
+#include "containers/ole_compound.h"
 #include "containers/resource_fork.h"
+#include "containers/rtf_pictures.h"
 
 namespace pict2png {
 
@@ -14,9 +16,16 @@ const char* ContainerKindName(ContainerKind kind) {
     case ContainerKind::kResourceFork: return "resource fork";
     case ContainerKind::kMacBinary: return "MacBinary";
     case ContainerKind::kBinHex: return "BinHex 4.0";
+    case ContainerKind::kOleCompound: return "OLE2 compound file";
+    case ContainerKind::kRtf: return "RTF";
+    case ContainerKind::kRtfd: return "RTFD";
     case ContainerKind::kNone: break;
   }
   return "none";
+}
+
+bool IsDocumentKind(ContainerKind kind) {
+  return kind == ContainerKind::kOleCompound || kind == ContainerKind::kRtf || kind == ContainerKind::kRtfd;
 }
 
 bool ReadContainer(const std::uint8_t* bytes, std::size_t size, ContainerContents* out) {
@@ -31,6 +40,14 @@ bool ReadContainer(const std::uint8_t* bytes, std::size_t size, ContainerContent
   }
   if (LooksLikeBinHex(file)) {
     ReadBinHex(file, &budget, out);
+    return true;
+  }
+  if (LooksLikeOleCompound(file)) {
+    ReadOleCompound(file, &budget, out);
+    return true;
+  }
+  if (LooksLikeRtf(file)) {
+    ReadRtf(file, &budget, out);
     return true;
   }
   if (LooksLikeMacBinary(file)) {

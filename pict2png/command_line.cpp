@@ -70,8 +70,12 @@ const char kUsage[] =
     "                         v2 or 1506 (version 2 with file header), bare or\n"
     "                         5004 (no header); default: detected from the file\n"
     "      --list             list a container's 'PICT' resources (id, name, size,\n"
-    "                         kind); convert nothing\n"
-    "      --id=N             convert only the resource with id N\n"
+    "                         kind), or a document's pictures (number, locator);\n"
+    "                         convert nothing\n"
+    "      --id=N             convert only the resource with id N, or a document's\n"
+    "                         picture number N\n"
+    "      --id=LOCATOR       convert only the document picture at LOCATOR, as\n"
+    "                         --list shows it (\"Pictures/1234\", \"\\pict 3\")\n"
     "\n"
     "Reports:\n"
     "      --info             describe each picture (type, version, frame,\n"
@@ -236,9 +240,14 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
         break;
       case kList: cl->list = true; break;
       case kId:
-        if (!ParseNumber(optarg, -32768, 32767, &n)) return "--id takes a resource id from -32768 to 32767";
         cl->idGiven = true;
-        cl->id = n;
+        if (ParseNumber(optarg, -32768, 32767, &n)) {
+          cl->id = n;
+        } else if (std::strpbrk(optarg, "/\\.") != nullptr) {
+          cl->idLocator = optarg;  // a document's picture by where it is: "Pictures/1234", "\pict 3"
+        } else {
+          return "--id takes a resource id from -32768 to 32767, or a document picture's locator";
+        }
         break;
       case kInfo: cl->conversion.infoOnly = true; break;
       case kJson: cl->json = true; break;

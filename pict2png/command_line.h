@@ -22,6 +22,7 @@ struct CommandLine {
   bool noClobber = false;  // an existing output is refused, not replaced
   bool idGiven = false;
   int id = 0;
+  std::string idLocator;  // --id named a document's picture by its locator, not by number
 };
 
 // Fills `cl` from the arguments; an empty string on success, else what is wrong.

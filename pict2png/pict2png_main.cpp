@@ -55,6 +55,12 @@ ReadResult ReadAll(std::FILE* in, std::vector<std::uint8_t>* bytes) {
   }
 }
 
+// A directory that is an RTFD bundle: it holds the bundle's text, TXT.rtf.
+bool IsRtfdBundle(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(FsPath(path) / "TXT.rtf", ec);
+}
+
 const char* kTooLarge = "more than 256 MiB from a stream without a size; save it to a file first";
 
 struct Counts {
@@ -91,6 +97,12 @@ class Run {
                std::int16_t forcedFileId, const std::string& json = {});
   void Container(const std::string& name, const pict2png::ContainerContents& c, const std::string& output);
   void List(const std::string& name, const pict2png::ContainerContents& c);
+  void Bundle(const std::string& name, const std::string& output);
+  // --id: a resource by id; a document's picture by number or locator.
+  bool Selected(const pict2png::PictResource& p) const {
+    if (!cl_.idGiven) return true;
+    return cl_.idLocator.empty() ? p.id == cl_.id : p.locator == cl_.idLocator;
+  }
 
   const CommandLine& cl_;
   const pict2png::FilterEntries& filter_;
@@ -166,13 +178,17 @@ void Run::Picture(const std::string& name, const pict2png::PictureSource& source
 }
 
 void Run::List(const std::string& name, const pict2png::ContainerContents& c) {
-  if (!cl_.json) {
+  const bool document = pict2png::IsDocumentKind(c.kind);
+  if (!cl_.json && document) {
+    std::printf("%s: %s (%s), %zu picture%s\n", Printable(name).c_str(), c.documentKind.c_str(),
+                pict2png::ContainerKindName(c.kind), c.pictures.size(), c.pictures.size() == 1 ? "" : "s");
+  } else if (!cl_.json) {
     std::printf("%s: %s, %zu 'PICT' resource%s%s\n", Printable(name).c_str(), pict2png::ContainerKindName(c.kind),
                 c.pictures.size(), c.pictures.size() == 1 ? "" : "s", c.hasDataFork ? ", and a data fork" : "");
   }
   std::string resources;
   for (const pict2png::PictResource& p : c.pictures) {
-    if (cl_.idGiven && p.id != cl_.id) continue;
+    if (!Selected(p)) continue;
     std::string kind;
     if (!p.error.empty()) {
       kind = "cannot be delivered: " + p.error;
@@ -180,7 +196,15 @@ void Run::List(const std::string& name, const pict2png::ContainerContents& c) {
       pict2png::HostFile file;
       file.OpenMemory(p.data.data(), p.data.size());
       PictureScan s;
-      if (ScanPicture(&file, 5004, &s) && s.version != 0) {
+      std::int16_t fileId = 5004;
+      if (p.maybeFileHeader) {
+        // A document's picture may keep its file header: told by content.
+        std::uint8_t head[pict2png::kDetectBytes] = {};
+        const std::size_t n = std::min(sizeof head, p.data.size());
+        std::copy_n(p.data.begin(), n, head);
+        fileId = pict2png::DetectFileType(head, n).fileId;
+      }
+      if (ScanPicture(&file, fileId, &s) && s.version != 0) {
         kind = "PICT version " + std::to_string(s.version) + ", ";
         if (s.hasImage) {
           kind += std::to_string(s.image.pixelSize) + "-bit " +
@@ -193,8 +217,21 @@ void Run::List(const std::string& name, const pict2png::ContainerContents& c) {
         kind = "not a PICT picture";
       }
       if (p.compressed) kind += ", compressed ('dcmp' " + std::to_string(p.decompressorId) + ")";
+      if (!p.warning.empty()) kind += "; " + p.warning;
     }
-    if (cl_.json) {
+    if (cl_.json && document) {
+      resources += std::string(resources.empty() ? "" : ",") + "{\"id\":" + std::to_string(p.id) +
+                   ",\"locator\":" + JsonString(p.locator) + ",\"name\":" + JsonString(p.name) +
+                   ",\"size\":" + std::to_string(p.storedSize) +
+                   (p.hintWidth != 0 ? ",\"sizeHint\":[" + std::to_string(p.hintWidth) + "," + std::to_string(p.hintHeight) + "]"
+                                     : std::string()) +
+                   ",\"kind\":" + JsonString(kind) + "}";
+    } else if (document) {
+      std::string hint;
+      if (p.hintWidth != 0) hint = "  " + std::to_string(p.hintWidth) + " x " + std::to_string(p.hintHeight) + " pt";
+      std::printf("  #%d  %s%s  %u bytes%s  %s\n", p.id, Printable(p.locator).c_str(),
+                  p.name.empty() ? "" : ("  \"" + Printable(p.name) + "\"").c_str(), p.storedSize, hint.c_str(), kind.c_str());
+    } else if (cl_.json) {
       resources += std::string(resources.empty() ? "" : ",") + "{\"type\":\"PICT\",\"id\":" + std::to_string(p.id) +
                    ",\"name\":" + JsonString(p.name) + ",\"size\":" + std::to_string(p.storedSize) +
                    ",\"kind\":" + JsonString(kind) + "}";
@@ -202,7 +239,12 @@ void Run::List(const std::string& name, const pict2png::ContainerContents& c) {
       std::printf("  id %d  name \"%s\"  %u bytes  %s\n", p.id, Printable(p.name).c_str(), p.storedSize, kind.c_str());
     }
   }
-  if (cl_.json) {
+  if (cl_.json && document) {
+    std::printf("{\"container\":%s,\"kind\":%s,\"document\":%s,\"pictures\":[%s],\"status\":%d,\"error\":%s}\n",
+                JsonString(name).c_str(), JsonString(pict2png::ContainerKindName(c.kind)).c_str(),
+                JsonString(c.documentKind).c_str(), resources.c_str(),
+                c.error.empty() ? 0 : static_cast<int>(Status::kFileError), c.error.empty() ? "null" : JsonString(c.error).c_str());
+  } else if (cl_.json) {
     std::printf("{\"container\":%s,\"kind\":%s,\"dataFork\":%s,\"resources\":[%s],\"status\":%d,\"error\":%s}\n",
                 JsonString(name).c_str(), JsonString(pict2png::ContainerKindName(c.kind)).c_str(),
                 c.hasDataFork ? "true" : "false", resources.c_str(), c.error.empty() ? 0 : static_cast<int>(Status::kFileError),
@@ -212,7 +254,8 @@ void Run::List(const std::string& name, const pict2png::ContainerContents& c) {
 
 void Run::Container(const std::string& name, const pict2png::ContainerContents& c, const std::string& output) {
   if (!c.error.empty() && c.pictures.empty() && !c.hasDataFork) {
-    Unread(name, Status::kFileError, std::string("a broken ") + pict2png::ContainerKindName(c.kind) + " file: " + c.error);
+    Unread(name, Status::kFileError, std::string("a broken ") + pict2png::ContainerKindName(c.kind) +
+                                         (c.kind == pict2png::ContainerKind::kOleCompound ? "" : " file") + ": " + c.error);
     return;
   }
   if (cl_.list) {
@@ -220,7 +263,14 @@ void Run::Container(const std::string& name, const pict2png::ContainerContents& 
     if (!c.error.empty()) Error(name, Status::kFileError, c.error);
     return;
   }
+  const bool document = pict2png::IsDocumentKind(c.kind);
   const std::string container = ",\"container\":" + JsonString(name);
+  if (document && cl_.conversion.infoOnly && !cl_.json) {
+    // What the document is comes before what its pictures are.
+    std::printf("%s%s: %s (%s), %zu picture%s\n", firstInfo_ ? "" : "\n", Printable(name).c_str(), c.documentKind.c_str(),
+                pict2png::ContainerKindName(c.kind), c.pictures.size(), c.pictures.size() == 1 ? "" : "s");
+    firstInfo_ = true;  // its first picture follows without a blank line
+  }
   // Which pictures to convert, each with its output name.
   struct Item {
     std::string label;
@@ -239,7 +289,17 @@ void Run::Container(const std::string& name, const pict2png::ContainerContents& 
     }
   }
   for (const pict2png::PictResource& p : c.pictures) {
-    if (cl_.idGiven && p.id != cl_.id) continue;
+    if (!Selected(p)) continue;
+    if (document) {
+      items.push_back({name + " " + p.locator + (p.name.empty() ? "" : " \"" + p.name + "\""), &p.data,
+                       "-" + std::to_string(p.id), &p,
+                       container + ",\"containerKind\":" + JsonString(pict2png::ContainerKindName(c.kind)) +
+                           ",\"document\":" + JsonString(c.documentKind) +
+                           ",\"documentPictures\":" + std::to_string(c.pictures.size()) +
+                           ",\"picture\":{\"id\":" + std::to_string(p.id) + ",\"locator\":" + JsonString(p.locator) +
+                           ",\"name\":" + JsonString(p.name) + "}"});
+      continue;
+    }
     items.push_back({name + " 'PICT' " + std::to_string(p.id) + (p.name.empty() ? "" : " \"" + p.name + "\""), &p.data,
                      "-" + std::to_string(p.id), &p,
                      container + ",\"resource\":{\"type\":\"PICT\",\"id\":" + std::to_string(p.id) +
@@ -247,6 +307,14 @@ void Run::Container(const std::string& name, const pict2png::ContainerContents& 
   }
   if (items.empty()) {
     const std::string what = std::string("a ") + pict2png::ContainerKindName(c.kind) + " file";
+    if (document) {
+      Unread(name, Status::kNoBitmap,
+             !cl_.idGiven ? c.documentKind + " with no PICT picture"
+             : cl_.idLocator.empty() ? c.documentKind + " with no picture number " + std::to_string(cl_.id)
+                                     : c.documentKind + " with no picture at " + cl_.idLocator);
+      if (!c.error.empty()) Error(name, Status::kFileError, c.error);
+      return;
+    }
     Unread(name, Status::kNoBitmap,
           cl_.idGiven ? what + " with no 'PICT' resource of id " + std::to_string(cl_.id)
                       : what + " with no 'PICT' resource" + (c.hasDataFork ? " and no PICT data fork" : ""));
@@ -262,6 +330,10 @@ void Run::Container(const std::string& name, const pict2png::ContainerContents& 
       Unread(item.label, Status::kNoBitmap, item.resource->error);
       continue;
     }
+    if (item.resource != nullptr && !item.resource->warning.empty() && !cl_.quiet) {
+      std::fprintf(stderr, "pict2png: %s: warning: %s\n", Printable(item.label).c_str(),
+                   Printable(item.resource->warning).c_str());
+    }
     pict2png::PictureSource source;
     source.inMemory = true;
     source.bytes = item.bytes->data();
@@ -270,10 +342,49 @@ void Run::Container(const std::string& name, const pict2png::ContainerContents& 
     if (out.empty()) {
       out = DefaultOutput(name == kStdinName ? std::string("stdin") : name, cl_, FormatFor("x.png", cl_), item.suffix);
     }
-    // Resources hold the picture without its file header.
-    Picture(item.label, source, out, item.resource != nullptr ? std::int16_t{5004} : std::int16_t{0}, item.json);
+    // Resources hold the picture without its file header; a document's may
+    // keep it, and is told by content.
+    const bool bare = item.resource != nullptr && !item.resource->maybeFileHeader;
+    Picture(item.label, source, out, bare ? std::int16_t{5004} : std::int16_t{0}, item.json);
   }
   if (!c.error.empty()) Error(name, Status::kFileError, c.error);
+}
+
+// An RTFD bundle: the directory's files, read within the input cap.
+void Run::Bundle(const std::string& name, const std::string& output) {
+  std::string shown = name;
+  while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+  std::vector<pict2png::BundleFile> files;
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(FsPath(name), ec)) {
+    std::error_code fileEc;
+    if (!entry.is_regular_file(fileEc)) continue;
+    const std::uintmax_t size = entry.file_size(fileEc);
+    if (fileEc || size > kContainerLimit - total) {
+      Unread(shown, Status::kFileError, fileEc ? "cannot read: " + fileEc.message()
+                                               : std::string("an RTFD bundle of more than 256 MiB"));
+      return;
+    }
+    total += size;
+    pict2png::BundleFile file;
+    file.name = Utf8Name(entry.path().filename());
+    std::FILE* f = OpenFile(Utf8Name(entry.path()), "rb");
+    const bool read = f != nullptr && ReadAll(f, &file.bytes) == ReadResult::kOk;
+    if (f != nullptr) std::fclose(f);
+    if (!read) {
+      Unread(shown + "/" + file.name, Status::kFileError, std::string("cannot read: ") + std::strerror(errno));
+      return;
+    }
+    files.push_back(std::move(file));
+  }
+  if (ec) {
+    Unread(shown, Status::kFileError, "cannot read: " + ec.message());
+    return;
+  }
+  pict2png::ContainerContents contents;
+  pict2png::ReadRtfdBundle(files, &contents);
+  Container(shown, contents, output);
 }
 
 void Run::Input(const std::string& name, const std::string& output) {
@@ -284,6 +395,10 @@ void Run::Input(const std::string& name, const std::string& output) {
   bool plainPicture = false;  // the file starts as a picture (perhaps behind MacBinary)
   std::error_code ec;
   const std::filesystem::file_status st = fromStdin ? std::filesystem::file_status() : std::filesystem::status(FsPath(name), ec);
+  if (!fromStdin && !ec && st.type() == std::filesystem::file_type::directory && IsRtfdBundle(name)) {
+    Bundle(name, output);
+    return;
+  }
   if (!fromStdin && (ec || st.type() == std::filesystem::file_type::directory)) {
     Unread(shown, Status::kFileError,
            std::string("cannot read: ") + (ec ? ec.message() : std::string(std::strerror(EISDIR))));
@@ -438,8 +553,9 @@ int Main(int argc, char** argv) {
   if (!cl.output.empty()) {
     if (cl.names.size() != 1) return Fail("--output takes exactly one input");
     jobs.emplace_back(cl.names[0], cl.output);
-  } else if (cl.names.size() == 2 && converting && KindOf(cl.names[1]) == Kind::kDirectory && cl.outputDir.empty()) {
-    // As cp does: an existing directory takes the output.
+  } else if (cl.names.size() == 2 && converting && KindOf(cl.names[1]) == Kind::kDirectory && cl.outputDir.empty() &&
+             !IsRtfdBundle(cl.names[1])) {
+    // As cp does: an existing directory takes the output (not a bundle, which is an input).
     cl.outputDir = cl.names[1];
     jobs.emplace_back(cl.names[0], std::string());
   } else if (cl.names.size() == 2 && converting) {
@@ -448,7 +564,8 @@ int Main(int argc, char** argv) {
     const std::string ext = Extension(second);
     const Kind kind = KindOf(second);
     const bool isOutput = second == "-" || kind == Kind::kOther ||
-                          (kind == Kind::kRegular ? !NamesAPicture(second) : ext.empty() || !IsPictExtension(ext));
+                          (kind == Kind::kRegular ? !NamesAPicture(second)
+                                                  : !IsRtfdBundle(second) && (ext.empty() || !IsPictExtension(ext)));
     if (isOutput) {
       jobs.emplace_back(cl.names[0], second);
     } else {

@@ -101,8 +101,15 @@ std::vector<Field> Fields(const std::string& input, const ConversionReport& r, b
   add("size", num(r.fileSize) + " bytes", num(r.fileSize));
   const char* how = r.detected.recognised ? (r.detected.macBinary ? "detected behind a MacBinary header" : "detected")
                                           : "not detected";
+  // How the type was told: by content alone, since a picture without its
+  // header (a document's, a resource's) has no other mark.
+  const char* by = !r.detected.recognised ? "nothing: no version opcode after a frame at 0, 512 or 640"
+                   : r.detected.macBinary ? "content: the version opcode after the frame behind MacBinary and file headers"
+                   : r.detected.fileId == 5004 ? "content: the version opcode right after the frame, no file header"
+                                               : "content: the version opcode after the frame behind a 512-byte header";
   add("file type", num(r.fileId) + " " + TypeName(r.fileId) + ", " + how,
-      "{\"id\":" + num(r.fileId) + ",\"name\":" + JsonString(TypeName(r.fileId)) + ",\"detection\":" + JsonString(how) + "}");
+      "{\"id\":" + num(r.fileId) + ",\"name\":" + JsonString(TypeName(r.fileId)) + ",\"detection\":" + JsonString(how) +
+          ",\"recognisedBy\":" + JsonString(by) + "}");
   const PictureScan& s = r.scan;
   add("version", s.version == 0 ? std::string("none (not a PICT picture)") : num(s.version), num(s.version));
   if (r.frame.present) {

@@ -9,7 +9,9 @@
 # filter's seeds ($build/scan-campaign-corpus); FUZZ_TARGET=render the
 # renderer's (bytes to a canvas through the C entries, its canvas held to
 # RENDER_FUZZ_MAX_PIXELS, default 4096, so that an input costs its drawing
-# rather than its pixels) and FUZZ_TARGET=render-model its picture model.
+# rather than its pixels) and FUZZ_TARGET=render-model its picture model;
+# FUZZ_TARGET=rtf, compound-file or stream-records the document readers', on
+# the document writer's seeds ($build/TARGET-campaign-corpus).
 # The renderer's seeds are its builder pictures and the real pictures whole,
 # cut by libFuzzer to FUZZ_MAX_LEN (default 65536 for them).
 set -eu
@@ -26,7 +28,8 @@ case "$target" in
   scan) keep=${FUZZ_CORPUS:-$build/scan-campaign-corpus} ;;
   render) keep=${FUZZ_CORPUS:-$build/render-campaign-corpus} ;;
   render-model) keep=${FUZZ_CORPUS:-$build/render-model-campaign-corpus} ;;
-  *) echo "fuzz-campaign: FUZZ_TARGET is pict, scan, container, render or render-model" >&2; exit 2 ;;
+  rtf|compound-file|stream-records) keep=${FUZZ_CORPUS:-$build/$target-campaign-corpus} ;;
+  *) echo "fuzz-campaign: FUZZ_TARGET is pict, scan, container, render, render-model, rtf, compound-file or stream-records" >&2; exit 2 ;;
 esac
 case "$target" in
   render*) max_len=${FUZZ_MAX_LEN:-65536} ;;
@@ -43,6 +46,8 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 case "$target" in
   render) cmake --build "$build" -j"$build_jobs" --target render_fuzzer render_make_seeds ;;
   render-model) cmake --build "$build" -j"$build_jobs" --target render_model_fuzzer render_make_seeds ;;
+  rtf|compound-file|stream-records)
+    cmake --build "$build" -j"$build_jobs" --target "$(echo "$target" | tr - _)_fuzzer" document_make_seeds ;;
   *) cmake --build "$build" -j"$build_jobs" --target pict_fuzzer pict_make_seeds scan_fuzzer container_fuzzer container_make_seeds ;;
 esac
 
@@ -55,6 +60,12 @@ case "$target" in
   container)
     "$build/containers/fuzz/container_make_seeds" "$build/fuzz-seeds"
     fuzzer="$build/containers/fuzz/container_fuzzer" dict=containers/fuzz/container.dict ;;
+  rtf|compound-file|stream-records)
+    "$build/containers/fuzz/document_make_seeds" "$build/document-seeds-all"
+    case "$target" in rtf) sub=rtf ;; compound-file) sub=compound ;; *) sub=records ;; esac
+    mv "$build/document-seeds-all/$sub" "$build/fuzz-seeds"
+    rm -rf "$build/document-seeds-all"
+    fuzzer="$build/containers/fuzz/$(echo "$target" | tr - _)_fuzzer" dict=containers/fuzz/document.dict ;;
   render*)
     mkdir -p "$build/fuzz-seeds"
     "$build/fuzz/render_make_seeds" "$build/fuzz-seeds"

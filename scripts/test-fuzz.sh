@@ -3,13 +3,15 @@
 #
 # 1. Replay (decides the run): builds the libFuzzer harnesses (the filter's,
 #    the differential one that checks pict2png's picture scan against the
-#    filter, the container reader's and the renderer's two) and replays every
-#    committed finding (fuzz/regressions, containers/fuzz/regressions,
-#    fuzz/render-regressions). Any of them failing again fails the run.
+#    filter, the container reader's, the document readers' three and the
+#    renderer's two) and replays every committed finding (fuzz/regressions,
+#    containers/fuzz/regressions, containers/fuzz/document-regressions, named
+#    TARGET-..., fuzz/render-regressions). Any of them failing again fails the run.
 # 2. Fresh fuzzing (reported, never decides): FUZZ_SECONDS (default 120) in
 #    all on the filter (half), the scan against the filter (a quarter) and
 #    the containers (a quarter), then the renderer (bytes to a canvas) and
-#    its picture model for FUZZ_SECONDS each. What it finds is new by chance,
+#    its picture model for FUZZ_SECONDS each, and the document readers (RTF,
+#    compound files, their streams' records) for a third of it each. What it finds is new by chance,
 #    so it is reported (the input left in $build/fuzz-findings, with how to
 #    minimize it) and the run still passes: the finding goes, minimized and
 #    fixed, into the regressions before the next submission. FUZZ_STRICT=1
@@ -29,7 +31,8 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPICTFILTER_BUILD_FUZZERS=ON -DPICTFILTER_BUILD_TESTS=OFF -DPICTFILTER_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target pict_fuzzer pict_make_seeds scan_fuzzer container_fuzzer \
-  container_make_seeds render_fuzzer render_model_fuzzer render_make_seeds
+  container_make_seeds render_fuzzer render_model_fuzzer render_make_seeds \
+  rtf_fuzzer compound_file_fuzzer stream_records_fuzzer document_make_seeds
 
 fuzzer="$build/fuzz/pict_fuzzer"
 scanner="$build/fuzz/scan_fuzzer"
@@ -71,6 +74,15 @@ if [ -e "$1" ]; then
     case "$f" in *.md) continue ;; esac
     "$build/fuzz/render_fuzzer" -timeout=10 -rss_limit_mb=2048 "$f" >/dev/null 2>&1 ||
       { echo "test-fuzz: regression $f fails again" >&2; "$build/fuzz/render_fuzzer" -timeout=10 -rss_limit_mb=2048 "$f"; exit 1; }
+  done
+fi
+# The document readers' committed findings, each named for its harness.
+set -- containers/fuzz/document-regressions/*
+if [ -e "$1" ]; then
+  for f in "$@"; do
+    case "$f" in *.md) continue ;; esac
+    harness="$build/containers/fuzz/$(basename "$f" | sed 's/-.*//')_fuzzer"
+    "$harness" "$f" >/dev/null 2>&1 || { echo "test-fuzz: regression $f fails again" >&2; "$harness" "$f"; exit 1; }
   done
 fi
 echo "test-fuzz: every committed finding runs clean"
@@ -116,6 +128,20 @@ for target in render_fuzzer render_model_fuzzer; do
       -dict=fuzz/pict.dict -artifact_prefix="$build/fuzz-findings/$target-" -print_final_stats=1 \
       "$build/$target-corpus" "$build/render-seeds" "$build/fuzz-seeds"; then
     found "$target" "$build/fuzz/$target" fuzz/render-regressions
+  fi
+done
+# The document readers, from the document writer's seeds.
+rm -rf "$build/document-seeds"
+"$build/containers/fuzz/document_make_seeds" "$build/document-seeds"
+document_seconds=$((seconds / 3))
+for pair in rtf:rtf compound_file:compound stream_records:records; do
+  target=${pair%%:*}_fuzzer seeds=${pair#*:}
+  mkdir -p "$build/$target-corpus"
+  echo "test-fuzz: fuzzing $target for ${document_seconds}s"
+  if ! "$build/containers/fuzz/$target" -max_total_time="$document_seconds" -timeout=10 -max_len=131072 \
+      -dict=containers/fuzz/document.dict -artifact_prefix="$build/fuzz-findings/$target-" -print_final_stats=1 \
+      "$build/$target-corpus" "$build/document-seeds/$seeds"; then
+    found "$target" "$build/containers/fuzz/$target" "containers/fuzz/document-regressions (as ${pair%%:*}-NAME)"
   fi
 done
 if [ "$findings" -ne 0 ]; then

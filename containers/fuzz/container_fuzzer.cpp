@@ -25,6 +25,10 @@ void Touch(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+// libgsf (compound files) leaks the directory entries of some broken
+// directories inside itself: glib allocations, no frame of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgsf-1.so\nleak:libglib-2.0.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pict2png::ContainerContents c;
   const bool isContainer = pict2png::ReadContainer(data, size, &c);
@@ -35,13 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (c.kind == pict2png::ContainerKind::kNone) Fault("a container of kind none");
-  if (!c.error.empty() && !c.pictures.empty()) Fault("pictures delivered from a broken container");
+  // A document lists the pictures found before the fault; a Mac container none.
+  if (!c.error.empty() && !c.pictures.empty() && !pict2png::IsDocumentKind(c.kind)) {
+    Fault("pictures delivered from a broken container");
+  }
   if (!c.hasDataFork && !c.dataFork.empty()) Fault("data-fork bytes without a data fork");
   std::size_t total = c.dataFork.size();
   Touch(c.dataFork);
   for (const pict2png::PictResource& p : c.pictures) {
     if (!p.error.empty() && !p.data.empty()) Fault("picture data delivered with an error");
-    if (p.compressed == (p.decompressorId < 0) && p.error.empty()) Fault("compressed flag and decompressor id disagree");
+    if (p.compressed == (p.decompressorId < 0) && p.error.empty() && !pict2png::IsDocumentKind(c.kind)) {
+      Fault("compressed flag and decompressor id disagree");
+    }
     if (!p.compressed && p.error.empty() && p.data.size() != p.storedSize) Fault("plain picture of the wrong size");
     total += p.data.size();
     Touch(p.data);

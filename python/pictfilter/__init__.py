@@ -6,6 +6,8 @@
     report = pictfilter.info("picture.pict")         # what pict2png --info --json says
     for r in pictfilter.resources("Art.rsrc"):       # 'PICT' resources of Mac containers
         pictfilter.render(r.data, input="bare")
+    for p in pictfilter.pictures("slides.ppt"):      # a document's pictures (also RTF, RTFD)
+        pictfilter.render(p.data)
 
 Importing the package registers the Pillow plugin when Pillow is installed,
 so that ``PIL.Image.open("picture.pict")`` works.
@@ -21,7 +23,7 @@ from ._pictfilter import (
     TooLargeError,
     renderer_version,
 )
-from ._api import Resource, info, render, resources
+from ._api import Resource, info, pictures, render, resources
 
 __all__ = [
     "EmptyFrameError",
@@ -31,6 +33,7 @@ __all__ = [
     "Resource",
     "TooLargeError",
     "info",
+    "pictures",
     "render",
     "renderer_version",
     "resources",

@@ -19,12 +19,18 @@ _TOO_LARGE = f"more than {_INPUT_LIMIT >> 20} MiB, the cap of any input read who
 
 
 class Resource(NamedTuple):
-    """One 'PICT' resource of a Mac container."""
+    """One 'PICT' resource of a Mac container, or one picture of a document
+    (then ``id`` is its number from 1 and ``locator`` says where it is:
+    "Pictures/1234", "\\pict 3", a bundle's file name)."""
 
     id: int
     name: str
-    data: bytes  # the picture without a 512-byte file header
+    data: bytes  # a resource: the picture without a 512-byte file header; a document's: as stored
     error: Optional[str] = None  # why the resource cannot be delivered (then data is empty)
+    locator: Optional[str] = None  # a document's picture: where it is; None for a resource
+
+# The kinds read_container gives for documents rather than Mac containers.
+_DOCUMENT_KINDS = ("OLE2 compound file", "RTF", "RTFD")
 
 
 class Picture(NamedTuple):
@@ -76,21 +82,39 @@ def _container(data: BytesLike) -> Optional[tuple]:
     return _pictfilter.read_container(data)
 
 
+def is_rtfd_bundle(path: Union[str, os.PathLike]) -> bool:
+    """A directory holding TXT.rtf: an RTFD bundle, read as one document."""
+    return os.path.isfile(os.path.join(os.fspath(path), "TXT.rtf"))
+
+
 def pictures_in(data: BytesLike, name: str = "<bytes>") -> List[Picture]:
     """Every picture in `data`: a container's data fork when it is a picture,
-    then each 'PICT' resource in map order; anything else is one picture."""
+    then each 'PICT' resource in map order, or a document's pictures;
+    anything else is one picture."""
     found = _container(data)
     if found is None:
         return [Picture(None, data, "auto")]
+    return _pictures_found(found, name)
+
+
+def pictures_of_bundle(directory: Union[str, os.PathLike]) -> List[Picture]:
+    """The pictures of an RTFD bundle's directory, as pictures_in gives a file's."""
+    return _pictures_found(read_rtfd_bundle(os.fspath(directory)), os.fspath(directory))
+
+
+def _pictures_found(found: tuple, name: str) -> List[Picture]:
     kind, data_fork, resources, error = found
     pictures: List[Picture] = []
     if data_fork is not None and _pictfilter.detect_file_type(data_fork)[0]:
         pictures.append(Picture(None, data_fork, "auto"))
-    for rid, rname, rdata, _compressed, rerror in resources:
-        pictures.append(Picture(Resource(rid, rname, rdata, rerror), rdata, "bare"))
+    for rid, rname, rdata, _compressed, rerror, locator in resources:
+        # A document's picture may keep its file header: told by content.
+        pictures.append(Picture(Resource(rid, rname, rdata, rerror, locator), rdata, "bare" if locator is None else "auto"))
     if not pictures:
         if error:
             raise PictError(f"{name}: a broken {kind} file: {error}")
+        if kind in _DOCUMENT_KINDS:
+            raise PictError(f"{name}: a document ({kind}) with no PICT picture")
         raise PictError(f"{name}: a {kind} file with no 'PICT' resource"
                         + (" and no PICT data fork" if data_fork is not None else ""))
     return pictures
@@ -98,16 +122,45 @@ def pictures_in(data: BytesLike, name: str = "<bytes>") -> List[Picture]:
 
 def resources(path: Source) -> List[Resource]:
     """The 'PICT' resources of an AppleDouble file (``._name``), a raw resource
-    fork, a MacBinary or a BinHex 4.0 file, in map order; [] for a file that
-    is none of these. Raises PictError for a container whose structure is broken."""
-    data, name = read_source(path, "path")
-    found = _pictfilter.read_container(data)
+    fork, a MacBinary or a BinHex 4.0 file, in map order; or the pictures of a
+    document (an OLE2 compound file: Word, PowerPoint, Excel; RTF; an RTFD
+    bundle's directory), in the document's order, each with its locator; []
+    for a file that is none of these. Raises PictError for a container whose
+    structure is broken."""
+    if isinstance(path, (str, os.PathLike)) and is_rtfd_bundle(path):
+        found = read_rtfd_bundle(os.fspath(path))
+        name = os.fspath(path)
+    else:
+        data, name = read_source(path, "path")
+        found = _pictfilter.read_container(data)
     if found is None:
         return []
     kind, _data_fork, listed, error = found
     if error and not listed:
         raise PictError(f"{name}: a broken {kind} file: {error}")
-    return [Resource(rid, rname, rdata, rerror) for rid, rname, rdata, _c, rerror in listed]
+    return [Resource(rid, rname, rdata, rerror, locator) for rid, rname, rdata, _c, rerror, locator in listed]
+
+
+def pictures(path: Source) -> List[Resource]:
+    """The pictures a container or document holds: resources() under the
+    name documents call for."""
+    return resources(path)
+
+
+def read_rtfd_bundle(directory: str) -> tuple:
+    """read_container's tuple for an RTFD bundle's directory, its files read
+    within pict2png's cap."""
+    files = []
+    total = 0
+    for entry in sorted(os.scandir(directory), key=lambda e: e.name):
+        if not entry.is_file():
+            continue
+        total += entry.stat().st_size
+        if total > _INPUT_LIMIT:
+            raise PictError(f"{directory}: an RTFD bundle of {_TOO_LARGE}")
+        with open(entry.path, "rb") as f:
+            files.append((entry.name, f.read()))
+    return _pictfilter.read_rtfd_bundle(files)
 
 
 def render(
@@ -166,9 +219,10 @@ def _single_picture(data: BytesLike, name: str) -> Tuple[Picture, str]:
     r = picture.resource
     if r is None:
         return picture, name
+    where = f"'PICT' {r.id}" if r.locator is None else r.locator
     if r.error:
-        raise PictError(f"{name}: 'PICT' {r.id}: {r.error}")
-    return picture, f"{name} 'PICT' {r.id}" + (f' "{r.name}"' if r.name else "")
+        raise PictError(f"{name}: {where}: {r.error}")
+    return picture, f"{name} {where}" + (f' "{r.name}"' if r.name else "")
 
 
 def info(data_or_path: Source, verbose: bool = False, *, input: Optional[str] = None) -> Dict[str, Any]:

@@ -5,7 +5,10 @@
 Every input file (directories are walked) is converted: a picture gives one
 PNG, a Mac container (AppleDouble, resource fork, MacBinary, BinHex) one PNG
 for its data fork when that is a picture and one per 'PICT' resource
-(``NAME-ID.png``, as pict2png names them). Outputs mirror the inputs'
+(``NAME-ID.png``, as pict2png names them), a document (Word, PowerPoint,
+Excel, RTF, an RTFD bundle's directory) one per picture it holds
+(``NAME-N.png``, N its number); a walked document without pictures is
+left out, as a file that is no picture is. Outputs mirror the inputs'
 directory tree under OUT. ``OUT/manifest.jsonl`` gets one JSON object per
 picture: input, resource, output, status, warnings (and error). A second run
 skips every picture the manifest lists as done whose PNG exists, so an
@@ -49,14 +52,17 @@ def _base_name(name: str) -> str:
 def _walk(directory: Path) -> Iterator[Path]:
     for root, dirs, files in os.walk(directory):
         dirs.sort()
-        for name in sorted(files):
+        # An RTFD bundle is one document, not a folder to walk.
+        bundles = [d for d in dirs if _api.is_rtfd_bundle(Path(root) / d)]
+        dirs[:] = [d for d in dirs if d not in bundles]
+        for name in sorted(files + bundles):
             yield Path(root) / name
 
 
 def _wanted_in_walk(path: Path) -> bool:
     """In a walked directory: pictures, containers and files named as
     pictures (so that a broken one is reported); other files are left out."""
-    if path.suffix.lower() in _PICT_EXTENSIONS or path.name.startswith("._"):
+    if path.suffix.lower() in _PICT_EXTENSIONS or path.name.startswith("._") or path.is_dir():
         return True
     try:
         with open(path, "rb") as f:
@@ -72,7 +78,9 @@ def _wanted_in_walk(path: Path) -> bool:
     if size > _api._INPUT_LIMIT:
         return False
     with open(path, "rb") as f:
-        return _pictfilter.read_container(f.read()) is not None
+        found = _pictfilter.read_container(f.read())
+    # A document without pictures (a letter, a spreadsheet) is no picture file.
+    return found is not None and (bool(found[2]) or bool(found[3]) or found[0] not in _api._DOCUMENT_KINDS)
 
 
 def plan(inputs: Sequence[str | os.PathLike]) -> List[FileJob]:
@@ -125,7 +133,8 @@ def _record(job: FileJob, resource: Optional[_api.Resource], output: Optional[st
             warnings: Sequence[str] = (), error: Optional[str] = None) -> Dict[str, Any]:
     rec: Dict[str, Any] = {
         "input": job.input,
-        "resource": None if resource is None else {"id": resource.id, "name": resource.name},
+        "resource": None if resource is None else {"id": resource.id, "name": resource.name,
+                                                    **({"locator": resource.locator} if resource.locator else {})},
         "output": output,
         "status": status,
         "warnings": list(warnings),
@@ -160,8 +169,11 @@ def convert_file(job: FileJob, out_dir: str, done: Iterable[str] = (), dpi: Opti
     their records are None, for the caller to keep its own."""
     done = set(done)
     try:
-        data, _name = _api.read_source(job.path)
-        pictures = _api.pictures_in(data, job.input)
+        if _api.is_rtfd_bundle(job.path):
+            pictures = _api.pictures_of_bundle(job.path)
+        else:
+            data, _name = _api.read_source(job.path)
+            pictures = _api.pictures_in(data, job.input)
     except (OSError, PictError) as e:
         cause = e.strerror if isinstance(e, OSError) and e.strerror else str(e)
         return [_record(job, None, None, "error", error=cause)]

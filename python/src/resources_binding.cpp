@@ -19,8 +19,21 @@ py::bytes Bytes(const std::vector<std::uint8_t>& v) {
   return py::bytes(reinterpret_cast<const char*>(v.data()), v.size());
 }
 
-// (kind, data fork or None, [(id, name, data, compressed, error)], error), or
-// None when the bytes are no container.
+py::object OrNone(const std::string& s) { return s.empty() ? py::object(py::none()) : py::object(py::str(s)); }
+
+// (kind, data fork or None, [(id, name, data, compressed, error, locator)],
+// error); locator is None for a Mac container's resources.
+py::object Contents(const pict2png::ContainerContents& contents) {
+  py::list pictures;
+  for (const pict2png::PictResource& p : contents.pictures) {
+    pictures.append(py::make_tuple(p.id, p.name, Bytes(p.data), p.compressed, OrNone(p.error), OrNone(p.locator)));
+  }
+  return py::make_tuple(pict2png::ContainerKindName(contents.kind),
+                        contents.hasDataFork ? py::object(Bytes(contents.dataFork)) : py::object(py::none()), pictures,
+                        contents.error.empty() ? py::object(py::none()) : py::str(contents.error));
+}
+
+// The contents of a container or document, or None when the bytes are neither.
 py::object ReadContainer(const py::object& data) {
   const ByteArgument bytes(data, "data");
   pict2png::ContainerContents contents;
@@ -30,13 +43,22 @@ py::object ReadContainer(const py::object& data) {
     found = pict2png::ReadContainer(bytes.data(), bytes.size(), &contents);
   }
   if (!found) return py::none();
-  py::list pictures;
-  for (const pict2png::PictResource& p : contents.pictures) {
-    pictures.append(py::make_tuple(p.id, p.name, Bytes(p.data), p.compressed, p.error.empty() ? py::object(py::none()) : py::str(p.error)));
+  return Contents(contents);
+}
+
+// An RTFD bundle's pictures from its files, [(name, bytes)].
+py::object ReadRtfdBundle(const std::vector<std::pair<std::string, py::bytes>>& files) {
+  std::vector<pict2png::BundleFile> bundle;
+  for (const auto& [name, data] : files) {
+    const std::string_view view = data;
+    bundle.push_back({name, std::vector<std::uint8_t>(view.begin(), view.end())});
   }
-  return py::make_tuple(pict2png::ContainerKindName(contents.kind),
-                        contents.hasDataFork ? py::object(Bytes(contents.dataFork)) : py::object(py::none()), pictures,
-                        contents.error.empty() ? py::object(py::none()) : py::str(contents.error));
+  pict2png::ContainerContents contents;
+  {
+    py::gil_scoped_release unlocked;
+    pict2png::ReadRtfdBundle(bundle, &contents);
+  }
+  return Contents(contents);
 }
 
 // (recognised, mac_binary): whether the bytes start as a picture file (with
@@ -55,8 +77,10 @@ py::tuple DetectFileType(const py::object& data) {
 
 void RegisterResources(py::module_& m) {
   m.def("read_container", &ReadContainer, py::arg("data"),
-        "(kind, data_fork, [(id, name, data, compressed, error)], error) for an AppleDouble, resource fork, "
-        "MacBinary or BinHex file; None for anything else.");
+        "(kind, data_fork, [(id, name, data, compressed, error, locator)], error) for an AppleDouble, resource "
+        "fork, MacBinary or BinHex file, an OLE2 compound file or an RTF document; None for anything else.");
+  m.def("read_rtfd_bundle", &ReadRtfdBundle, py::arg("files"),
+        "read_container's tuple for an RTFD bundle, given its files as [(name, bytes)].");
   m.def("detect_file_type", &DetectFileType, py::arg("data"),
         "(recognised, mac_binary): whether the bytes start as a picture file.");
 }
