@@ -41,8 +41,8 @@ const char kUsage[] =
     "  -1 ... -9              PNG compression level, 1 fastest, 9 smallest\n"
     "                         (default 6)\n"
     "      --fast, --best     the same as -1 and -9\n"
-    "      --threads=N        compress PNG on N threads (default: one per core,\n"
-    "                         at most 16)\n"
+    "      --threads=N        compress PNG on up to N threads, N from 1 to 1024\n"
+    "                         (default: one per core); more than 16 run as 16\n"
     "\n"
     "Drawing:\n"
     "      --render           draw every picture with the renderer\n"
@@ -54,7 +54,8 @@ const char kUsage[] =
     "                         (--dpi=72F); --dpi and --scale draw the picture\n"
     "      --background=COLOR the canvas: #rrggbb, #rrggbbaa or a name (white,\n"
     "                         black, red, green, blue, cyan, magenta, yellow,\n"
-    "                         gray, transparent: RGBA output); default white\n"
+    "                         gray, transparent: RGBA output); default white;\n"
+    "                         given, the picture is drawn\n"
     "      --max-pixels=N     refuse a canvas of more than N pixels (default\n"
     "                         67108864, 2^26)\n"
     "  A drawn picture is written as RGB, or as a palette PNG when it has at\n"
@@ -225,7 +226,7 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
       case kFast: cl->conversion.encoder.level = 1; break;
       case kBest: cl->conversion.encoder.level = 9; break;
       case kThreads:
-        if (!ParseNumber(optarg, 1, 1024, &n)) return "--threads takes a count from 1 to 1024";
+        if (!ParseNumber(optarg, 1, 1024, &n)) return "--threads takes a count from 1 to 1024 (more than 16 run as 16)";
         cl->conversion.encoder.threads = static_cast<unsigned>(n);
         break;
       case kList: cl->list = true; break;
@@ -260,6 +261,7 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
         if (!ParseColour(Lower(optarg), cl->conversion.render.background)) {
           return "--background takes #rrggbb, #rrggbbaa or a colour name (white, black, transparent, ...)";
         }
+        cl->conversion.render.backgroundGiven = true;
         break;
       case kMaxPixels: {
         const char* end = optarg + std::strlen(optarg);
@@ -293,6 +295,9 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
   if (rc.dpi > 0 && rc.scale > 0) return "--dpi and --scale exclude each other";
   if (rc.draw == DrawChoice::kFirstBitmap && (rc.dpi > 0 || rc.scale > 0)) {
     return "--first-bitmap gives the bitmap as stored; --dpi and --scale draw the picture";
+  }
+  if (rc.draw == DrawChoice::kFirstBitmap && rc.backgroundGiven) {
+    return "--first-bitmap gives the bitmap as stored; --background is the canvas of a drawn picture";
   }
   return {};
 }

@@ -152,6 +152,7 @@ bool DrawsWholePicture(const PictureScan& scan, const ConversionOptions& options
     case DrawChoice::kAuto: break;
   }
   if (options.render.dpi > 0 || options.render.scale > 0) return true;  // only a drawing can be scaled
+  if (options.render.backgroundGiven) return true;                       // nor have a canvas
   if (scan.end == ScanEnd::kNotPicture) return false;                    // the filter's refusal names the cause
   const bool oneImage =
       scan.hasImage && scan.drawing == 0 && scan.text == 0 && scan.quickTime == 0 && scan.furtherBitmaps == 0;

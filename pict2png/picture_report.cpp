@@ -7,6 +7,7 @@
 
 #include "include/pictfilter/pictrender.h"
 #include "pict2png/counted_noun.h"
+#include "pict2png/format_identity.h"
 #include "pict2png/json_text.h"
 
 namespace pict2png {
@@ -105,6 +106,11 @@ std::vector<Field> Fields(const std::string& input, const ConversionReport& r, b
       "{\"id\":" + num(r.fileId) + ",\"name\":" + JsonString(TypeName(r.fileId)) + ",\"detection\":" + JsonString(how) + "}");
   const PictureScan& s = r.scan;
   add("version", s.version == 0 ? std::string("none (not a PICT picture)") : num(s.version), num(s.version));
+  const FormatIdentity format = IdentifyFormat(s.version, r.fileId != PICTFILTER_TYPE_BARE, r.detected.macBinary);
+  add("format", format.pronom != nullptr ? format.name + " (PRONOM " + format.pronom + ")" : format.name + " (no PRONOM identifier)",
+      "{\"name\":" + JsonString(format.name) + ",\"pronom\":" +
+          (format.pronom != nullptr ? JsonString(format.pronom) : std::string("null")) +
+          ",\"mediaType\":\"image/x-pict\"}");
   if (r.frame.present) {
     add("frame",
         "top " + num(r.frame.top) + " left " + num(r.frame.left) + " bottom " + num(r.frame.bottom) + " right " +

@@ -96,8 +96,8 @@ TEST(Pict2PngContentsTest, RefusalsNameTheirCause) {
       {"pdf", {'%', 'P', 'D', 'F', '-', '1', '.', '4'}, {}, "not a PICT picture: it is a PDF document"},
       {"text", Bytes(700, 'x'), {}, "not a PICT picture (no version opcode after the picture frame)"},
       {"drawing", DrawingPicture(), {"--first-bitmap"},
-       "a PICT picture that holds only drawing commands (2 drawing opcodes, 1 text opcode): vector drawings are not "
-       "rendered"},
+       "a PICT picture that holds only drawing commands (2 drawing opcodes, 1 text opcode); drop --first-bitmap to "
+       "draw it"},
       {"quicktime", QuickTimePicture(false), {"--first-bitmap"}, "a QuickTime-compressed picture with no fallback bitmap"},
       {"wrong type", IndexedPicture(true, false), {"--type", "bare"},
        "not a PICT picture of type 5004 (--type); it is a version 2 picture (type 1506)"},
@@ -471,6 +471,29 @@ TEST(Pict2PngContainersTest, EveryPictResourceOfEachKindOfContainerConverts) {
                             " bytes  PICT version 2, 8-bit indexed PixMap\n" + "  id 129  name \"\"  " +
                             std::to_string(BitmapPicture(false).size()) + " bytes  PICT version 1, 1-bit BitMap\n");
   }
+}
+
+// Two containers of one name in different folders, into one -d: refused
+// before anything is written, naming the files that would collide (by
+// resource id); containers of one name whose ids differ do not collide.
+TEST(Pict2PngContainersTest, ACollisionInOneOutputDirectoryNamesTheFiles) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.Path("a"));
+  std::filesystem::create_directories(dir.Path("b"));
+  std::filesystem::create_directories(dir.Path("c"));
+  Save(dir.Path("a/art.rsrc"), TwoPictureFork());
+  Save(dir.Path("b/art.rsrc"), TwoPictureFork());
+  Save(dir.Path("c/art.rsrc"), ResourceForkWriter().Add(FourCc("PICT"), 300, BitmapPicture(false)).Fork());
+  const RunResult r = Pict2Png({"-d", dir.Path("out"), dir.Path("a/art.rsrc"), dir.Path("b/art.rsrc")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(dir.Path("a/art.rsrc") + " and " + dir.Path("b/art.rsrc") + " would both write " +
+                       dir.Path("out") + "/art-128.png, " + dir.Path("out") + "/art-129.png;"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("out/art-128.png")));
+  const RunResult apart = Pict2Png({"-d", dir.Path("out"), dir.Path("a/art.rsrc"), dir.Path("c/art.rsrc")});
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("out/art-300.png")));
 }
 
 TEST(Pict2PngContainersTest, IdInfoAndContainersWithoutPictures) {
