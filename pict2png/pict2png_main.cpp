@@ -529,9 +529,10 @@ int Main(int argc, char** argv) {
         if (otherKey != key) continue;
         // Of one name: which files would both write, containers' pictures by id.
         std::string both;
-        const std::vector<std::string> mine = DefaultOutputsOf(input, cl);
+        std::set<std::string> mine;
+        for (const std::string& o : DefaultOutputsOf(input, cl)) mine.insert(SameFileKey(o));
         for (const std::string& o : DefaultOutputsOf(other, cl)) {
-          if (std::find(mine.begin(), mine.end(), o) != mine.end()) both += (both.empty() ? "" : ", ") + o;
+          if (mine.count(SameFileKey(o)) != 0) both += (both.empty() ? "" : ", ") + o;
         }
         if (both.empty()) continue;
         return Fail(other + " and " + input + " would both write " + both +
