@@ -179,6 +179,8 @@ bool ParseColour(const std::string& text, std::uint8_t rgba[4]) {
 
 }  // namespace
 
+bool ParseBackground(const std::string& text, std::uint8_t rgba[4]) { return ParseColour(Lower(text), rgba); }
+
 std::string Parse(int argc, char** argv, CommandLine* cl) {
   static const option kOptions[] = {
       {"output", required_argument, nullptr, 'o'},   {"output-dir", required_argument, nullptr, 'd'},
@@ -259,7 +261,7 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
         if (!ParseReal(optarg, 0.01, 100, &cl->conversion.render.scale)) return "--scale takes a factor from 0.01 to 100";
         break;
       case kBackground:
-        if (!ParseColour(Lower(optarg), cl->conversion.render.background)) {
+        if (!ParseBackground(optarg, cl->conversion.render.background)) {
           return "--background takes #rrggbb, #rrggbbaa or a colour name (white, black, transparent, ...)";
         }
         cl->conversion.render.backgroundGiven = true;

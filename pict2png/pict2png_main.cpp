@@ -133,11 +133,7 @@ void Run::Picture(const std::string& name, const pict2png::PictureSource& source
   const bool picture = report.scanned && report.scan.end != ScanEnd::kNotPicture && status != Status::kFileError;
   if (options.infoOnly) {
     if (cl_.json) {
-      // Which converter said so, for the records of an archive's pipeline.
-      const std::string converter = ",\"converter\":{\"name\":\"pict2png\",\"version\":\"" PICT2PNG_VERSION "\"}";
-      std::string line = pict2png::InfoJsonLine(name, report, cl_.verbose, status, why, json);
-      line.insert(line.size() - 2, converter);  // last, after "status" and "error"
-      std::fputs(line.c_str(), stdout);
+      std::fputs(pict2png::InfoJsonLine(name, report, cl_.verbose, status, why, json).c_str(), stdout);
     } else if (picture) {
       std::printf("%s%s", firstInfo_ ? "" : "\n", pict2png::DescribePicture(name, report, cl_.verbose).c_str());
       firstInfo_ = false;

@@ -228,8 +228,10 @@ std::string InfoJsonLine(const std::string& input, const ConversionReport& repor
   // refused, as its conversion is.
   const bool picture = report.scanned && report.scan.end != ScanEnd::kNotPicture && status != Status::kFileError;
   std::string object = picture ? DescribePictureJson(input, report, verbose) : "{\"file\":" + JsonString(input) + "}\n";
+  // Last, which converter said so, for the records of an archive's pipeline.
   object.insert(object.size() - 2, extra + ",\"status\":" + std::to_string(static_cast<int>(status)) +
-                                       ",\"error\":" + (status == Status::kOk ? std::string("null") : JsonString(error)));
+                                       ",\"error\":" + (status == Status::kOk ? std::string("null") : JsonString(error)) +
+                                       ",\"converter\":{\"name\":\"pict2png\",\"version\":\"" PICT2PNG_VERSION "\"}");
   return object;
 }
 

@@ -69,6 +69,23 @@ def _read_capped(stream: IO[bytes], name: str) -> bytes:
     return data
 
 
+def _flag(name: str, value: Any) -> bool:
+    # One line, naming the argument; never the picture's bytes.
+    if not isinstance(value, bool):
+        raise TypeError(f"{name} must be True or False, not {type(value).__name__}")
+    return value
+
+
+def _input_argument(value: Any, allowed: Tuple[str, ...]) -> Optional[str]:
+    if value is None:
+        return None
+    if not isinstance(value, str):
+        raise TypeError(f"input must be a str, not {type(value).__name__}")
+    if value not in allowed:
+        raise ValueError("input must be " + ", ".join(repr(a) for a in allowed[:-1]) + f" or {allowed[-1]!r}")
+    return value
+
+
 def _container(data: BytesLike) -> Optional[tuple]:
     recognised, mac_binary = _pictfilter.detect_file_type(data)
     if (recognised and not mac_binary) or len(data) > _INPUT_LIMIT:
@@ -117,7 +134,7 @@ def render(
     first_bitmap: bool = False,
     *,
     mode: str = "RGBA",
-    background: Optional[Sequence[int]] = None,
+    background: Optional[Union[Sequence[int], str]] = None,
     max_pixels: Optional[int] = None,
     input: Optional[str] = None,
 ) -> RenderedImage:
@@ -133,7 +150,11 @@ def render(
     prints; the GIL is released while drawing. A picture cut short is drawn
     as far as it goes: ``image.truncated`` is then True, and
     ``image.stopped_at`` and ``image.stop_reason`` say where and why.
+    background is (r, g, b), (r, g, b, a) or a colour as ``pict2png
+    --background`` takes it ("#rrggbb", "#rrggbbaa", "white", "transparent", ...).
     """
+    _flag("first_bitmap", first_bitmap)
+    input = _input_argument(input, ("auto", "file", "bare"))
     data, name = read_source(data_or_path)
     if input is None:
         picture, _label = _single_picture(data, name)
@@ -171,6 +192,8 @@ def info(data_or_path: Source, verbose: bool = False, *, input: Optional[str] = 
     """What ``pict2png --info --json`` reports of the picture (``-v`` with
     verbose), as a dict; a refused picture is reported too, as pict2png
     reports it. input="bare" reads the bytes as a resource's picture."""
+    _flag("verbose", verbose)
+    input = _input_argument(input, ("auto", "bare"))
     data, name = read_source(data_or_path)
     bare = input == "bare"
     resource: Optional[Resource] = None
@@ -178,7 +201,7 @@ def info(data_or_path: Source, verbose: bool = False, *, input: Optional[str] = 
     if input is None:
         picture, name = _single_picture(data, name)
         data, bare, resource = picture.data, picture.input == "bare", picture.resource
-    text, status, message = _pictfilter.info(data, name, _filter_library(), bare, bool(verbose))
+    text, status, message = _pictfilter.info(data, name, _filter_library(), bare, verbose)
     report: Dict[str, Any] = json.loads(text)
     if resource is not None:  # the members pict2png gives a resource's object
         report["container"] = container
