@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages the builds and tests need, only those missing.
-# Usage: scripts/install-deps.sh [linux|i686|windows|tools|fuzz|bench|python|desktop|all]...
+# Usage: scripts/install-deps.sh [linux|i686|windows|tools|fuzz|bench|python|desktop|deb|all]...
 set -eu
 
 want=""
@@ -33,6 +33,8 @@ for group in "$@"; do
     desktop) add g++ cmake make pkg-config $render pybind11-dev python3-pybind11 python3-dev python3-pil \
                  python3-numpy python3-pytest libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin \
                  gir1.2-gdkpixbuf-2.0 python3-gi shared-mime-info ;;  # libgdk-pixbuf2.0-bin: gdk-pixbuf-thumbnailer
+    deb)     add $render debhelper dh-python lintian fakeroot dpkg-dev cmake pkg-config python3-dev pybind11-dev \
+                 libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin ;;  # the Debian packages (scripts/test-deb.sh)
     all)     add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev $render time $isal \
                  fonts-liberation2 fonts-dejavu-core libreoffice-draw-nogui \
                  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
@@ -41,7 +43,8 @@ for group in "$@"; do
                  libdeflate-dev graphicsmagick \
                  pybind11-dev python3-pybind11 python3-dev \
                  python3-setuptools python3-pip python3-venv python3-pil python3-numpy python3-pytest python3-distributed \
-                 libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 python3-gi shared-mime-info
+                 libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 python3-gi shared-mime-info \
+                 debhelper dh-python lintian fakeroot
              i386=1 ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
