@@ -26,11 +26,12 @@ set(allowed_render_api render/api render/raster render/model render/quicktime re
 
 # Users of the installed interface. The desktop loader needs nothing else;
 # the Python package's info and resources also reach pict2png's report, the
-# host's loading of the filter and the container reader, one header each.
+# host's loading of the filter, the container reader and the colour names
+# of its command line, one header each.
 set(allowed_gdk-pixbuf gdk-pixbuf include/pictfilter)
 set(allowed_python python include/pictfilter
     pict2png/picture_conversion.h pict2png/picture_report.h pict2png/file_type_detect.h pict2png/refusal_messages.h
-    pict2png/image_writer.h host/filter_entries.h containers/resource_containers.h)
+    pict2png/image_writer.h pict2png/command_line.h host/filter_entries.h containers/resource_containers.h)
 
 set(test_support_only render/geometry render/quicktime render/text render/model render/raster render/api
     python gdk-pixbuf)

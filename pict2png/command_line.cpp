@@ -41,8 +41,8 @@ const char kUsage[] =
     "  -1 ... -9              PNG compression level, 1 fastest, 9 smallest\n"
     "                         (default 6)\n"
     "      --fast, --best     the same as -1 and -9\n"
-    "      --threads=N        compress PNG on N threads (default: one per core,\n"
-    "                         at most 16)\n"
+    "      --threads=N        compress PNG on up to N threads, N from 1 to 1024\n"
+    "                         (default: one per core); more than 16 run as 16\n"
     "\n"
     "Drawing:\n"
     "      --render           draw every picture with the renderer\n"
@@ -54,7 +54,8 @@ const char kUsage[] =
     "                         (--dpi=72F); --dpi and --scale draw the picture\n"
     "      --background=COLOR the canvas: #rrggbb, #rrggbbaa or a name (white,\n"
     "                         black, red, green, blue, cyan, magenta, yellow,\n"
-    "                         gray, transparent: RGBA output); default white\n"
+    "                         gray, transparent: RGBA output); default white;\n"
+    "                         given, the picture is drawn\n"
     "      --max-pixels=N     refuse a canvas of more than N pixels (default\n"
     "                         67108864, 2^26)\n"
     "      --print            draw as a PostScript printer read the picture:\n"
@@ -93,9 +94,10 @@ const char kUsage[] =
     "renderer could not draw, per kind (shapes, text, a QuickTime codec it\n"
     "lacks, a picture that stops early); with --first-bitmap, what the picture\n"
     "holds beside the bitmap; the data ends inside the bitmap (rows left blank).\n"
-    "Corrupt bitmap data keeps the rows decoded before it, the rest left blank\n"
-    "(exit status 4; with --strict no output); rows whose runs miss their byte\n"
-    "count are corrupt too, the image kept as delivered.\n"
+    "Blank is white, in every kind of picture. Corrupt picture data keeps what\n"
+    "was decoded or drawn before it, the rest blank (exit status 4, drawn or\n"
+    "not; with --strict no output); rows whose runs miss their byte count are\n"
+    "corrupt too, the image kept as delivered.\n"
     "\n"
     "Exit status: 0 success, 1 a warning under --strict, 2 usage, 3 nothing to\n"
     "convert (not a picture, no bitmap the filter can deliver, a canvas over\n"
@@ -186,6 +188,8 @@ bool ParseColour(const std::string& text, std::uint8_t rgba[4]) {
 
 }  // namespace
 
+bool ParseBackground(const std::string& text, std::uint8_t rgba[4]) { return ParseColour(Lower(text), rgba); }
+
 std::string Parse(int argc, char** argv, CommandLine* cl) {
   static const option kOptions[] = {
       {"output", required_argument, nullptr, 'o'},   {"output-dir", required_argument, nullptr, 'd'},
@@ -235,7 +239,7 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
       case kFast: cl->conversion.encoder.level = 1; break;
       case kBest: cl->conversion.encoder.level = 9; break;
       case kThreads:
-        if (!ParseNumber(optarg, 1, 1024, &n)) return "--threads takes a count from 1 to 1024";
+        if (!ParseNumber(optarg, 1, 1024, &n)) return "--threads takes a count from 1 to 1024 (more than 16 run as 16)";
         cl->conversion.encoder.threads = static_cast<unsigned>(n);
         break;
       case kList: cl->list = true; break;
@@ -272,9 +276,10 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
         if (!ParseReal(optarg, 0.01, 100, &cl->conversion.render.scale)) return "--scale takes a factor from 0.01 to 100";
         break;
       case kBackground:
-        if (!ParseColour(Lower(optarg), cl->conversion.render.background)) {
+        if (!ParseBackground(optarg, cl->conversion.render.background)) {
           return "--background takes #rrggbb, #rrggbbaa or a colour name (white, black, transparent, ...)";
         }
+        cl->conversion.render.backgroundGiven = true;
         break;
       case kPrint:
         cl->conversion.render.print = true;
@@ -311,6 +316,9 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
   if (rc.dpi > 0 && rc.scale > 0) return "--dpi and --scale exclude each other";
   if (rc.draw == DrawChoice::kFirstBitmap && (rc.dpi > 0 || rc.scale > 0)) {
     return "--first-bitmap gives the bitmap as stored; --dpi and --scale draw the picture";
+  }
+  if (rc.draw == DrawChoice::kFirstBitmap && rc.backgroundGiven) {
+    return "--first-bitmap gives the bitmap as stored; --background is the canvas of a drawn picture";
   }
   return {};
 }

@@ -2,6 +2,7 @@
 // help text that lists them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct CommandLine {
   int id = 0;
   std::string idLocator;  // --id named a document's picture by its locator, not by number
 };
+
+// A --background colour, in any case: #rrggbb, #rrggbbaa, or a name (white,
+// black, red, green, blue, cyan, magenta, yellow, gray, grey, transparent).
+bool ParseBackground(const std::string& text, std::uint8_t rgba[4]);
 
 // Fills `cl` from the arguments; an empty string on success, else what is wrong.
 std::string Parse(int argc, char** argv, CommandLine* cl);

@@ -8,6 +8,26 @@ namespace {
 
 Session* Of(void* user1) { return static_cast<Session*>(user1); }
 
+// The palette index blank lines are written with: white's, added to the
+// palette when it lacks white and has room, else the lightest entry's.
+unsigned WhiteIndex(std::vector<Rgb>* palette, int bitsPerPixel) {
+  unsigned lightest = 0;
+  int best = -1;
+  for (std::size_t i = 0; i < palette->size(); ++i) {
+    const Rgb& c = (*palette)[i];
+    if (c.r == 255 && c.g == 255 && c.b == 255) return static_cast<unsigned>(i);
+    if (c.r + c.g + c.b > best) {
+      best = c.r + c.g + c.b;
+      lightest = static_cast<unsigned>(i);
+    }
+  }
+  if (palette->size() < (std::size_t{1} << bitsPerPixel)) {
+    palette->push_back(Rgb{255, 255, 255});
+    return static_cast<unsigned>(palette->size() - 1);
+  }
+  return lightest;
+}
+
 }  // namespace
 
 void ReplicateFiveBits(const std::uint8_t* from, std::size_t n, std::uint8_t* to) {
@@ -45,6 +65,17 @@ bool Session::BeginImage() {
       layout.bitsPerPixel = 24;
       break;
   }
+  // A blank line's white: clear bits for a BitMap, white's index, FF bytes.
+  // (Past the line, the padding a writer may read, as for any line.)
+  blankLine.assign(lineBytes + 8, 0);
+  if (layout.kind == PixelKind::kRgb) {
+    blankLine.assign(lineBytes + 8, 0xFF);
+  } else if (layout.kind == PixelKind::kIndexed) {
+    const unsigned index = WhiteIndex(&layout.palette, layout.bitsPerPixel);
+    std::uint8_t byte = 0;
+    for (int bit = 0; bit < 8; bit += layout.bitsPerPixel) byte = static_cast<std::uint8_t>(byte << layout.bitsPerPixel | index);
+    blankLine.assign(lineBytes + 8, byte);
+  }
   std::string why;
   std::FILE* out = nullptr;
   if (output != nullptr) {
@@ -78,12 +109,15 @@ void Session::TakeLine(const std::uint8_t* line) {
   if (report->lines > report->header.wImageLength) {
     Fail(Status::kFilterFault, "the filter delivered more lines than its header announced");
   } else {
+    // Rows the data does not hold are blank (white); 16-bit rows widen
+    // their five-bit components by replication, as the renderer does.
+    const std::uint8_t* row = report->lines > blankFrom ? blankLine.data() : line;
     if (replicateFiveBits) {
       widened.resize(lineBytes);
-      ReplicateFiveBits(line, lineBytes, widened.data());
-      line = widened.data();
+      ReplicateFiveBits(row, lineBytes, widened.data());
+      row = widened.data();
     }
-    if (!writer->WriteRow(line, &why)) Fail(Status::kFileError, "cannot write " + options->output + ": " + why);
+    if (!writer->WriteRow(row, &why)) Fail(Status::kFileError, "cannot write " + options->output + ": " + why);
   }
 }
 

@@ -34,6 +34,11 @@ struct Session {
 
   bool ended = false;  // the section-end break came
 
+  // Lines from this one on have no data: the filter delivers them as zero
+  // bytes, and they are written as white (blankLine) in every kind of image.
+  std::uint32_t blankFrom = UINT32_MAX;
+  std::vector<std::uint8_t> blankLine;
+
   // Looking ahead one line during a pause: lines and breaks are kept apart.
   bool lookingAhead = false;
   bool lookaheadGotLine = false;

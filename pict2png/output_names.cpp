@@ -67,6 +67,10 @@ Kind KindOf(const std::string& path) {
   }
 }
 
+bool IsStandardOutput(const std::string& name) {
+  return name == "-" || name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1";
+}
+
 // An output name pict2png can write: standard output, a device, or a file
 // whose extension names a format (or has none: PNG).
 std::string CheckOutputName(const std::string& name) {

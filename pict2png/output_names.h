@@ -21,6 +21,9 @@ bool WritableExtension(const std::string& ext);
 
 enum class Kind { kMissing, kRegular, kDirectory, kOther };
 Kind KindOf(const std::string& path);
+// "-", or a device name that is this process's standard output: each follows
+// the rules of "-" (netpbm by default, no binary to a terminal).
+bool IsStandardOutput(const std::string& name);
 
 // Empty when pict2png can write `name`, else why not.
 std::string CheckOutputName(const std::string& name);

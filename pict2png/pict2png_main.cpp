@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <set>
 #include <string>
@@ -109,7 +110,7 @@ class Run {
   Status worst_ = Status::kOk;
   Counts counts_;
   bool firstInfo_ = true;
-  std::set<std::string> written_;
+  std::map<std::string, std::string> written_;  // output key -> the input that wrote it
 };
 
 void Run::Picture(const std::string& name, const pict2png::PictureSource& source, const std::string& output,
@@ -120,9 +121,9 @@ void Run::Picture(const std::string& name, const pict2png::PictureSource& source
   options.format = FormatFor(output, cl_);
   options.noClobber = cl_.noClobber;  // checked here first, and again as the file is put in place
   if (!options.infoOnly && output != "-" && KindOf(output) != Kind::kOther) {
-    if (!written_.insert(SameFileKey(output)).second) {
+    if (const auto [at, fresh] = written_.emplace(SameFileKey(output), name); !fresh) {
       ++counts_.failed;
-      Error(name, Status::kUsage, "would overwrite " + output + ", written earlier in this run");
+      Error(name, Status::kUsage, "would overwrite " + output + ", written earlier in this run from " + at->second);
       return;
     }
     if (cl_.noClobber && KindOf(output) != Kind::kMissing) {
@@ -494,6 +495,31 @@ bool NamesAPicture(const std::string& path) {
   return picture;
 }
 
+// The outputs an input would get by default: one, or for a container one per
+// picture it holds (NAME-ID.png, and NAME.png for a picture data fork).
+std::vector<std::string> DefaultOutputsOf(const std::string& input, const CommandLine& cl) {
+  const OutputFormat format = FormatFor("x.png", cl);
+  std::vector<std::string> outputs;
+  std::FILE* f = OpenFile(input, "rb");
+  std::vector<std::uint8_t> bytes;
+  pict2png::ContainerContents contents;
+  std::error_code ec;
+  const bool container = f != nullptr && std::filesystem::file_size(FsPath(input), ec) <= kContainerLimit && !ec &&
+                         ReadAll(f, &bytes) == ReadResult::kOk && ReadContainer(bytes.data(), bytes.size(), &contents) &&
+                         !(DetectFileType(bytes.data(), std::min(bytes.size(), pict2png::kDetectBytes)).recognised &&
+                           contents.pictures.empty());
+  if (f != nullptr) std::fclose(f);
+  if (!container) return {DefaultOutput(input, cl, format)};
+  if (contents.hasDataFork && !cl.idGiven &&
+      DetectFileType(contents.dataFork.data(), std::min(contents.dataFork.size(), pict2png::kDetectBytes)).recognised) {
+    outputs.push_back(DefaultOutput(input, cl, format));
+  }
+  for (const pict2png::PictResource& p : contents.pictures) {
+    if (!cl.idGiven || p.id == cl.id) outputs.push_back(DefaultOutput(input, cl, format, "-" + std::to_string(p.id)));
+  }
+  return outputs;
+}
+
 int Main(int argc, char** argv);
 
 }  // namespace
@@ -574,6 +600,11 @@ int Main(int argc, char** argv) {
   } else {
     for (const std::string& name : cl.names) jobs.emplace_back(name, std::string());
   }
+  // Standard output by a device name is standard output, and written as "-"
+  // (opening the device anew would truncate or reposition what the shell gave).
+  for (auto& job : jobs) {
+    if (IsStandardOutput(job.second)) job.second = "-";
+  }
   const auto stdinJobs = std::count_if(jobs.begin(), jobs.end(), [](const auto& job) { return job.first == "-"; });
   if (stdinJobs > 1) return Fail("standard input can be read only once");
   if (stdinJobs > 0 && !cl.outputDir.empty() && converting) {
@@ -608,10 +639,17 @@ int Main(int argc, char** argv) {
         return Fail(input + " would write " + out + ", which is an input; convert it into another directory with -d");
       }
       for (const auto& [otherKey, other] : seen) {
-        if (otherKey == key) {
-          return Fail(other + " and " + input + " would both write " + DefaultOutput(input, cl, FormatFor("x.png", cl)) +
-                      "; convert them into different directories or one at a time with -o");
+        if (otherKey != key) continue;
+        // Of one name: which files would both write, containers' pictures by id.
+        std::string both;
+        std::set<std::string> mine;
+        for (const std::string& o : DefaultOutputsOf(input, cl)) mine.insert(SameFileKey(o));
+        for (const std::string& o : DefaultOutputsOf(other, cl)) {
+          if (mine.count(SameFileKey(o)) != 0) both += (both.empty() ? "" : ", ") + o;
         }
+        if (both.empty()) continue;
+        return Fail(other + " and " + input + " would both write " + both +
+                    "; convert them into different directories or one at a time with -o");
       }
       seen.emplace_back(key, input);
     }

@@ -1,5 +1,6 @@
 #include "pict2png/picture_conversion.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -141,6 +142,9 @@ Status ThroughFilter(const FilterEntries& filter, HostFile& file, const Conversi
     }
   }
 
+  // Where the data ends inside the bitmap, the rest are blank lines.
+  if (report->scan.dataEndsInImage) session.blankFrom = report->scan.rowsFound;
+
   // Every read either delivers a line or ends the section; a read that does
   // neither would repeat forever.
   while (!session.ended && !report->bailedOut && session.failure == Status::kOk) {
@@ -211,6 +215,7 @@ Status ThroughFilter(const FilterEntries& filter, HostFile& file, const Conversi
     }
     // As with a premature end: keep the rows decoded, leave the rest blank.
     corruptMessage += ": rows " + std::to_string(decoded + 1) + " to " + std::to_string(h.wImageLength) + " left blank";
+    session.blankFrom = std::min(session.blankFrom, decoded);
     const std::vector<std::uint8_t> blank(session.lineBytes + 8, 0);
     while (report->lines < h.wImageLength && session.failure == Status::kOk) session.TakeLine(blank.data());
     if (session.failure != Status::kOk) {

@@ -27,6 +27,7 @@ struct RenderChoices {
   DrawChoice draw = DrawChoice::kAuto;
   double dpi = 0, scale = 0;  // 0: the renderer's choice
   std::uint8_t background[4] = {255, 255, 255, 255};
+  bool backgroundGiven = false;  // --background: the picture is drawn on it
   std::uint64_t maxPixels = PICTRENDER_DEFAULT_MAX_PIXELS;
   bool print = false;  // --print: the picture as a PostScript printer read it
 };

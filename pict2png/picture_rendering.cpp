@@ -113,6 +113,24 @@ Status Refused(const PictRenderResult& r, int status, const ConversionReport& re
   }
 }
 
+// Why the renderer stopped early when the picture's data is corrupt, as a
+// message; empty when it read to the end or the data only ends early (a cut
+// picture is a warning, as the filter's premature end is). The renderer
+// says why in its warning "picture stopped at byte N: REASON", and the
+// reasons for a cut picture all begin "the data ends".
+std::string CorruptStop(const PictRenderResult& r) {
+  if (r.stopped_at < 0) return {};
+  constexpr char kStopped[] = "picture stopped at byte ";
+  for (std::uint32_t i = 0; i < r.warning_count; ++i) {
+    const std::string w = r.warnings[i];
+    const std::size_t colon = w.find(": ");
+    if (w.rfind(kStopped, 0) != 0 || colon == std::string::npos) continue;
+    if (w.compare(colon + 2, 13, "the data ends") == 0) return {};
+    return "corrupt picture data at byte " + std::to_string(r.stopped_at) + ": " + w.substr(colon + 2);
+  }
+  return {};
+}
+
 // The canvas's rows to the writer, as RGB(A) or as palette indices.
 bool WriteCanvas(const PictRenderResult& r, const ColourTable* palette, int depth, ImageWriter* writer,
                  std::string* why) {
@@ -152,6 +170,7 @@ bool DrawsWholePicture(const PictureScan& scan, const ConversionOptions& options
     case DrawChoice::kAuto: break;
   }
   if (options.render.dpi > 0 || options.render.scale > 0) return true;  // only a drawing can be scaled
+  if (options.render.backgroundGiven) return true;                       // nor have a canvas
   if (scan.end == ScanEnd::kNotPicture) return false;                    // the filter's refusal names the cause
   const bool oneImage =
       scan.hasImage && scan.drawing == 0 && scan.text == 0 && scan.quickTime == 0 && scan.furtherBitmaps == 0;
@@ -225,6 +244,13 @@ Status RenderWholePicture(const PictureSource& source, HostFile* file, const Con
   for (std::uint32_t w = 0; w < r->warning_count; ++w) report->warnings.emplace_back(r->warnings[w]);
   if (status != PICTRENDER_OK) return Refused(*r, status, *report, options, head, headSize, message);
   report->hDpi = report->vDpi = static_cast<std::uint32_t>(r->dpi + 0.5);
+  // Drawn or given as stored, a corrupt picture is status 4: kept as far as
+  // it was drawn, and with --strict (or for --info) not written.
+  const std::string corrupt = CorruptStop(*r);
+  if (!corrupt.empty() && (options.strict || options.infoOnly)) {
+    *message = corrupt;
+    return Status::kCorrupt;
+  }
   if (options.infoOnly) return Status::kOk;
 
   ColourTable table;
@@ -262,6 +288,10 @@ Status RenderWholePicture(const PictureSource& source, HostFile* file, const Con
     return Status::kFileError;
   }
   report->wrote = true;
+  if (!corrupt.empty()) {
+    *message = corrupt;
+    return Status::kCorrupt;
+  }
   return Status::kOk;
 }
 

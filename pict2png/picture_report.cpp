@@ -7,6 +7,7 @@
 
 #include "include/pictfilter/pictrender.h"
 #include "pict2png/counted_noun.h"
+#include "pict2png/format_identity.h"
 #include "pict2png/json_text.h"
 
 namespace pict2png {
@@ -112,6 +113,11 @@ std::vector<Field> Fields(const std::string& input, const ConversionReport& r, b
           ",\"recognisedBy\":" + JsonString(by) + "}");
   const PictureScan& s = r.scan;
   add("version", s.version == 0 ? std::string("none (not a PICT picture)") : num(s.version), num(s.version));
+  const FormatIdentity format = IdentifyFormat(s.version, r.fileId != PICTFILTER_TYPE_BARE, r.detected.macBinary);
+  add("format", format.pronom != nullptr ? format.name + " (PRONOM " + format.pronom + ")" : format.name + " (no PRONOM identifier)",
+      "{\"name\":" + JsonString(format.name) + ",\"pronom\":" +
+          (format.pronom != nullptr ? JsonString(format.pronom) : std::string("null")) +
+          ",\"mediaType\":\"image/x-pict\"}");
   if (r.frame.present) {
     add("frame",
         "top " + num(r.frame.top) + " left " + num(r.frame.left) + " bottom " + num(r.frame.bottom) + " right " +
@@ -229,8 +235,10 @@ std::string InfoJsonLine(const std::string& input, const ConversionReport& repor
   // refused, as its conversion is.
   const bool picture = report.scanned && report.scan.end != ScanEnd::kNotPicture && status != Status::kFileError;
   std::string object = picture ? DescribePictureJson(input, report, verbose) : "{\"file\":" + JsonString(input) + "}\n";
+  // Last, which converter said so, for the records of an archive's pipeline.
   object.insert(object.size() - 2, extra + ",\"status\":" + std::to_string(static_cast<int>(status)) +
-                                       ",\"error\":" + (status == Status::kOk ? std::string("null") : JsonString(error)));
+                                       ",\"error\":" + (status == Status::kOk ? std::string("null") : JsonString(error)) +
+                                       ",\"converter\":{\"name\":\"pict2png\",\"version\":\"" PICT2PNG_VERSION "\"}");
   return object;
 }
 

@@ -46,7 +46,8 @@ std::string RefusalCause(const ConversionReport& r, const ConversionOptions& opt
     }
     if (s.drawing + s.text > 0) {
       return "a PICT picture that holds only drawing commands (" + Plural(s.drawing, "drawing opcode", "drawing opcodes") +
-             ", " + Plural(s.text, "text opcode", "text opcodes") + "): vector drawings are not rendered";
+             ", " + Plural(s.text, "text opcode", "text opcodes") + ")" +
+             (options.render.draw == DrawChoice::kFirstBitmap ? "; drop --first-bitmap to draw it" : ", no bitmap");
     }
     return "a PICT picture without a bitmap (" + Plural(s.opcodes, "opcode", "opcodes") + ")";
   }

@@ -8,6 +8,7 @@
 #   PICT2PNG=path   a built pict2png (default: build it in BUILD_DIR, "build")
 #   SHEET_OPTIONS   more pict2png options (e.g. "--dpi 72")
 #   JOBS            build jobs (default: all cores)
+#   SHEET_FONT      the labels' font file (default: DejaVu Sans, from fontconfig)
 set -eu
 [ $# -eq 2 ] || { echo "usage: $0 DIR OUT.png" >&2; exit 2; }
 dir=$1
@@ -26,6 +27,14 @@ fi
 convert=/usr/bin/convert-im6.q16
 montage=/usr/bin/montage-im6.q16
 [ -x "$montage" ] || { echo "$0: needs ImageMagick 6 ($montage)" >&2; exit 1; }
+# The labels' font by file: ImageMagick's default names (helvetica) are not
+# installed here, and it would then draw tiles without their labels.
+font=${SHEET_FONT:-$(fc-match -f '%{file}' 'DejaVu Sans' 2>/dev/null || true)}
+for f in "$font" /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf \
+         /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf; do
+  if [ -n "$f" ] && [ -f "$f" ]; then font=$f; break; fi
+done
+[ -f "$font" ] || { echo "$0: no font file for the labels (install fonts-dejavu-core, or set SHEET_FONT)" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 trap 'exit 1' INT TERM HUP
@@ -41,7 +50,7 @@ for f in "$dir"/*; do
   "$pict2png" --render ${SHEET_OPTIONS:-} "$f" "$tile" 2>"$tile.err" || status=$?
   label=$name
   if [ "$status" -ne 0 ] && [ "$status" -ne 4 ] || [ ! -s "$tile" ]; then
-    "$convert" -size 240x180 xc:'#f4c7c3' -gravity center -pointsize 20 -annotate 0 "status $status" "$tile"
+    "$convert" -size 240x180 xc:'#f4c7c3' -font "$font" -gravity center -pointsize 20 -annotate 0 "status $status" "$tile"
     label="$label
 failed ($status)"
   else
@@ -56,5 +65,5 @@ done
 [ "$n" -gt 0 ] || { echo "$0: no files in $dir" >&2; exit 1; }
 set --
 for tile in "$tmp"/*.png; do set -- "$@" -label "$(cat "$tile.label")" "$tile"; done
-"$montage" "$@" -geometry '240x180>+8+8' -tile 6x -background '#e8e8e8' -pointsize 11 "$out"
+"$montage" "$@" -font "$font" -geometry '240x180>+8+8' -tile 6x -background '#e8e8e8' -pointsize 11 "$out"
 echo "contact sheet of $n pictures written to $out"

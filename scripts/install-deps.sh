@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages the builds and tests need, only those missing.
-# Usage: scripts/install-deps.sh [linux|i686|windows|tools|fuzz|bench|python|desktop|all]...
+# Usage: scripts/install-deps.sh [linux|i686|windows|tools|fuzz|bench|python|desktop|deb|all]...
 set -eu
 
 want=""
@@ -10,37 +10,41 @@ add() { for p in "$@"; do want="$want $p"; done; }
 isal=""
 case "$(dpkg --print-architecture 2>/dev/null)" in amd64|arm64) isal=libisal-dev ;; esac
 
+# Every library the renderer links: its QuickTime codecs (a missing one is a
+# configure error unless that codec is turned off by name) and its text.
+render="libpng-dev zlib1g-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libavcodec-dev libswscale-dev libfreetype-dev libfontconfig-dev"
+
 [ $# -eq 0 ] && set -- all
 for group in "$@"; do
   case "$group" in
-    linux)   add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev libpng-dev zlib1g-dev time imagemagick $isal \
-                 libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core \
-                 libavcodec-dev libswscale-dev \
-                 libreoffice-draw-nogui libgsf-1-dev ;;  # libavcodec, libswscale: the QuickTime codecs we do not decode ourselves (opened on first use); libgsf: compound files (opened at run time; its writer builds the tests' documents); ImageMagick: the pixel comparison; dpkg-dev: the hardening flags; FreeType, fontconfig and fonts: the renderer's text; libreoffice-draw-nogui: soffice, the peer the renderer is compared with (~190 MB installed, no GUI; the test skips without it)
+    linux)   add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev $render time imagemagick $isal \
+                 fonts-liberation2 fonts-dejavu-core \
+                 libreoffice-draw-nogui libgsf-1-dev ;;  # libgsf: compound files (opened at run time; its writer builds the tests' documents); ImageMagick: the pixel comparison; dpkg-dev: the hardening flags; FreeType, fontconfig and fonts: the renderer's text; libreoffice-draw-nogui: soffice, the peer the renderer is compared with (~190 MB installed, no GUI; the test skips without it)
     i686)    add g++-multilib googletest ;;
     windows) add g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev googletest \
                  wine wine32:i386 imagemagick  # ImageMagick: reads pict2png.exe's PNG files
              i386=1 ;;
-    tools)   add libpng-dev netpbm imagemagick valgrind hfsutils macutils ;;  # hfsutils, macutils: container peers
+    tools)   add $render netpbm imagemagick valgrind hfsutils macutils ;;  # hfsutils, macutils: container peers
     fuzz)    add clang libclang-rt-14-dev libgsf-1-dev zlib1g-dev ;;  # libgsf: the compound-file harness and its seeds
-    bench)   add libbenchmark-dev libpng-dev zlib1g-dev libdeflate-dev graphicsmagick netpbm imagemagick time $isal ;;
-    python)  add g++ cmake make pkg-config zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev \
-                 libavcodec-dev libswscale-dev libfreetype-dev libfontconfig-dev pybind11-dev python3-pybind11 python3-dev python3-setuptools \
+    bench)   add libbenchmark-dev $render libdeflate-dev graphicsmagick netpbm imagemagick time $isal ;;
+    python)  add g++ cmake make pkg-config $render pybind11-dev python3-pybind11 python3-dev python3-setuptools \
                  python3-pip python3-venv python3-pil python3-numpy python3-pytest \
                  python3-distributed libgsf-1-dev ;;  # every Python dependency from Debian, none from a registry
-    desktop) add g++ cmake make pkg-config zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev \
-                 libavcodec-dev libswscale-dev libfreetype-dev libfontconfig-dev pybind11-dev python3-pybind11 python3-dev python3-pil \
+    desktop) add g++ cmake make pkg-config $render pybind11-dev python3-pybind11 python3-dev python3-pil \
                  python3-numpy python3-pytest libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin \
                  gir1.2-gdkpixbuf-2.0 python3-gi shared-mime-info ;;  # libgdk-pixbuf2.0-bin: gdk-pixbuf-thumbnailer
-    all)     add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev libpng-dev zlib1g-dev time $isal libgsf-1-dev \
-                 libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libreoffice-draw-nogui \
+    deb)     add $render debhelper dh-python lintian fakeroot dpkg-dev cmake pkg-config python3-dev pybind11-dev \
+                 libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin ;;  # the Debian packages (scripts/test-deb.sh)
+    all)     add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev $render time $isal libgsf-1-dev \
+                 fonts-liberation2 fonts-dejavu-core libreoffice-draw-nogui \
                  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
                  libz-mingw-w64-dev wine wine32:i386 \
                  netpbm imagemagick valgrind hfsutils macutils clang libclang-rt-14-dev libbenchmark-dev \
                  libdeflate-dev graphicsmagick \
-                 libjpeg62-turbo-dev libtiff-dev libgif-dev libavcodec-dev libswscale-dev pybind11-dev python3-pybind11 python3-dev \
+                 pybind11-dev python3-pybind11 python3-dev \
                  python3-setuptools python3-pip python3-venv python3-pil python3-numpy python3-pytest python3-distributed \
-                 libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 python3-gi shared-mime-info
+                 libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 python3-gi shared-mime-info \
+                 debhelper dh-python lintian fakeroot
              i386=1 ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

@@ -8,7 +8,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh linux tools
 build=${BUILD_DIR:-build-sample}
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTFILTER_BUILD_TESTS=OFF >/dev/null
+# Configure's one line that matters to a new user: the QuickTime codecs built.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTFILTER_BUILD_TESTS=OFF >"$build.configure.log" 2>&1 ||
+  { cat "$build.configure.log" >&2; exit 1; }
+sed -n 's/^-- \(QuickTime image codecs.*\)/run-sample: \1/p' "$build.configure.log"
+rm -f "$build.configure.log"
 cmake --build "$build" --target pict2png -j"$jobs" >/dev/null
 pict2png="$build/pict2png/pict2png"
 mkdir -p out

@@ -18,6 +18,7 @@ step scripts/test-linux.sh
 step scripts/test-sample.sh
 step scripts/test-python.sh
 step scripts/test-desktop.sh
+step scripts/test-deb.sh
 step scripts/test-valgrind.sh
 step scripts/test-bench.sh
 step scripts/test-i686.sh

@@ -23,3 +23,31 @@ if ! grep -q '^\[  PASSED  \] 1 test\.' "$log" || grep -q 'SKIPPED' "$log"; then
   exit 1
 fi
 echo "test-sample: run-sample.sh exited 0 and out/sunset.png holds the sample's pixels"
+
+# run-sample's pict2png draws every QuickTime image of the corpus: no
+# picture that holds one may warn (a codec left out warns by name).
+corpus=${PICTFILTER_CORPUS_DIR:-../shared/corpus}
+if [ ! -f "$corpus/real/SOURCES.tsv" ]; then
+  echo "test-sample: corpus not found at $corpus: the QuickTime codec check skipped"
+  exit 0
+fi
+sample_pict2png="${SAMPLE_BUILD_DIR:-build-sample}/pict2png/pict2png"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+checked=0 bad=0
+for f in "$corpus"/real/*; do
+  [ "$(basename "$f")" = SOURCES.tsv ] && continue
+  count=$("$sample_pict2png" --info --json "$f" 2>/dev/null | sed -n 's/.*"quickTime":\([0-9]*\).*/\1/p')
+  [ "${count:-0}" -gt 0 ] || continue
+  checked=$((checked + 1))
+  if ! "$sample_pict2png" -o "$tmp/out.png" "$f" 2>"$tmp/err" || [ -s "$tmp/err" ]; then
+    bad=$((bad + 1))
+    echo "test-sample: $(basename "$f") ($count QuickTime images) did not draw cleanly:" >&2
+    cat "$tmp/err" >&2
+  fi
+done
+if [ "$bad" -ne 0 ] || [ "$checked" -eq 0 ]; then
+  echo "test-sample: $bad of $checked corpus pictures with QuickTime images warned or failed" >&2
+  exit 1
+fi
+echo "test-sample: all $checked corpus pictures with QuickTime images drawn with no warning"

@@ -225,6 +225,38 @@ TEST(Pict2PngTest, InfoDescribesThePictureAndWritesNothing) {
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"in.pict", "vector.pict"}));
 }
 
+// --info --json names the format as an archive's registry does, by version
+// and file header, and the converter that said so.
+TEST(Pict2PngTest, InfoNamesTheFormatIdentityAndTheConverter) {
+  ScratchDir dir;
+  const std::string version = Pict2Png({"--version"}).out;  // "pict2png X.Y.Z\n..."
+  const std::string converter =
+      "\"converter\":{\"name\":\"pict2png\",\"version\":\"" + version.substr(9, version.find('\n') - 9) + "\"}";
+  const struct {
+    const char* file;
+    Bytes bytes;
+    const char* format;
+  } kCases[] = {
+      {"v2.pict", IndexedPicture(true, false),
+       "\"format\":{\"name\":\"PICT version 2, with file header\",\"pronom\":\"fmt/341\",\"mediaType\":\"image/x-pict\"}"},
+      {"v1.pict", BitmapPicture(true), "\"format\":{\"name\":\"PICT version 1, with file header\",\"pronom\":\"x-fmt/80\""},
+      {"bare.pict", IndexedPicture(false, false),
+       "\"format\":{\"name\":\"PICT version 2, without file header (the form a 'PICT' resource holds)\",\"pronom\":null"},
+      {"bare1.pict", BitmapPicture(false), "\"name\":\"PICT version 1, without file header"},
+      {"mb.bin", IndexedPicture(true, true), "\"name\":\"PICT version 2, with file header, behind a MacBinary header\",\"pronom\":\"fmt/341\""},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.file);
+    Save(dir.Path(k.file), k.bytes);
+    const RunResult r = Pict2Png({"--info", "--json", dir.Path(k.file)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(k.format), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(converter), std::string::npos) << r.out;
+  }
+  const RunResult text = Pict2Png({"--info", dir.Path("v2.pict")});
+  EXPECT_EQ(Field(text.out, "format"), "PICT version 2, with file header (PRONOM fmt/341)");
+}
+
 // Pausing saves the position, reads a line ahead, restores and goes on;
 // pict2png itself checks that the line after the restore is the one it read
 // ahead, and the image must be the same as without pauses.
@@ -287,7 +319,7 @@ TEST(Pict2PngTest, EachFailureHasItsStatusAndMessageAndLeavesNoOutput) {
       {{dir.Path("good.pict"), "--output"}, 2, "--output needs a value"},
       {{"--type", "1234", dir.Path("good.pict")}, 2, "--type takes v1 (1510), v2 (1506) or bare (5004)"},
       {{"--pause-every", "0", dir.Path("good.pict")}, 2, "--pause-every takes a count of lines from 1"},
-      {{"--threads", "many", dir.Path("good.pict")}, 2, "--threads takes a count from 1 to 1024"},
+      {{"--threads", "many", dir.Path("good.pict")}, 2, "--threads takes a count from 1 to 1024 (more than 16 run as 16)"},
       {{"--id", "x", dir.Path("good.pict")}, 2, "--id takes a resource id"},
       {{"--json", dir.Path("good.pict")}, 2, "--json goes with --info"},
       {{"-o", dir.Path("x.png"), dir.Path("good.pict"), dir.Path("rich.pict")}, 2, "--output takes exactly one input"},
@@ -306,8 +338,8 @@ TEST(Pict2PngTest, EachFailureHasItsStatusAndMessageAndLeavesNoOutput) {
       // Pictures without a bitmap to give, each with its cause.
       {{}, 3, "standard input: an empty file"},
       {{"--first-bitmap", dir.Path("vector.pict"), dir.Path("out.png")}, 3,
-       "vector.pict: a PICT picture that holds only drawing commands (1 drawing opcode, 0 text opcodes): vector "
-       "drawings are not rendered"},
+       "vector.pict: a PICT picture that holds only drawing commands (1 drawing opcode, 0 text opcodes); drop "
+       "--first-bitmap to draw it"},
       {{dir.Path("empty.pict"), dir.Path("out.png")}, 3, "the bitmap is empty (12 x 0), nothing to write"},
       // --strict: what would have been written with a warning is not.
       {{"--strict", dir.Path("corrupt.pict"), dir.Path("out.png")}, 4, "corrupt bitmap data after row 1 of 4 (result -1)"},

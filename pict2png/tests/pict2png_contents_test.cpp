@@ -96,8 +96,8 @@ TEST(Pict2PngContentsTest, RefusalsNameTheirCause) {
       {"pdf", {'%', 'P', 'D', 'F', '-', '1', '.', '4'}, {}, "not a PICT picture: it is a PDF document"},
       {"text", Bytes(700, 'x'), {}, "not a PICT picture (no version opcode after the picture frame)"},
       {"drawing", DrawingPicture(), {"--first-bitmap"},
-       "a PICT picture that holds only drawing commands (2 drawing opcodes, 1 text opcode): vector drawings are not "
-       "rendered"},
+       "a PICT picture that holds only drawing commands (2 drawing opcodes, 1 text opcode); drop --first-bitmap to "
+       "draw it"},
       {"quicktime", QuickTimePicture(false), {"--first-bitmap"}, "a QuickTime-compressed picture with no fallback bitmap"},
       {"wrong type", IndexedPicture(true, false), {"--type", "bare"},
        "not a PICT picture of type 5004 (--type); it is a version 2 picture (type 1506)"},
@@ -163,7 +163,7 @@ TEST(Pict2PngContentsTest, WarningsSayWhatWasNotDeliveredAndStrictRefuses) {
   }
 }
 
-// The rows before the fault are kept, the rest blank (index 0), as a viewer
+// The rows before the fault are kept, the rest blank (white), as a viewer
 // shows a picture whose data went bad; the status still says corrupt.
 TEST(Pict2PngContentsTest, CorruptDataKeepsTheRowsDecodedBeforeIt) {
   ScratchDir dir;
@@ -178,9 +178,9 @@ TEST(Pict2PngContentsTest, CorruptDataKeepsTheRowsDecodedBeforeIt) {
   ASSERT_EQ(got.width, 600u);
   ASSERT_EQ(got.height, 4u);
   const auto& one = kPalette[1];
-  const auto& zero = kPalette[0];
+  const pictest::ColorEntry white{0, 0xFFFF, 0xFFFF, 0xFFFF};
   for (std::uint32_t y = 0; y < 4; ++y) {
-    const auto& c = y == 0 ? one : zero;
+    const auto& c = y == 0 ? one : white;
     for (std::uint32_t x = 0; x < 600; x += 299) {
       const std::uint8_t* p = &got.rgb[(y * 600 + x) * 3];
       EXPECT_EQ(p[0], c.red >> 8) << x << "," << y;
@@ -238,8 +238,8 @@ Bytes StripPicture(const Strips& s, std::vector<std::size_t>* rowEnds) {
   return b.EndPic().Take();
 }
 
-// Stored row y (from the first strip's top) for `rows` rows, then blank lines
-// (index 0; black for direct pixels) up to `height`.
+// Stored row y (from the first strip's top) for `rows` rows, then blank
+// (white) lines up to `height`.
 RgbImage StripPixels(const Strips& s, std::uint32_t rows, std::uint32_t height) {
   RgbImage im;
   im.width = 12;
@@ -247,12 +247,12 @@ RgbImage StripPixels(const Strips& s, std::uint32_t rows, std::uint32_t height) 
   for (std::uint32_t i = 0; i < height; ++i) {
     const std::uint32_t y = static_cast<std::uint32_t>(s.edges[0]) + i;
     for (std::uint32_t x = 0; x < 12; ++x) {
-      if (i >= rows && s.direct) {
-        im.rgb.insert(im.rgb.end(), {0, 0, 0});
+      if (i >= rows) {
+        im.rgb.insert(im.rgb.end(), {255, 255, 255});
       } else if (s.direct) {
         im.rgb.insert(im.rgb.end(), {static_cast<std::uint8_t>(20 * x + 1), static_cast<std::uint8_t>(10 * y + 1), 99});
       } else {
-        const auto& c = kPalette[i >= rows ? 0 : 1 + (x + y) % 3];
+        const auto& c = kPalette[1 + (x + y) % 3];
         im.rgb.insert(im.rgb.end(), {static_cast<std::uint8_t>(c.red >> 8), static_cast<std::uint8_t>(c.green >> 8),
                                      static_cast<std::uint8_t>(c.blue >> 8)});
       }
@@ -304,6 +304,55 @@ TEST(Pict2PngContentsTest, StripsCutOffByTheEndOfTheDataKeepTheFramesHeight) {
       ASSERT_TRUE(ReadPng(dir.Path("out.png"), &got, &header));
       EXPECT_EQ(got.height, k.height);
       EXPECT_EQ(FirstDifference(got, StripPixels(k.strips, k.rows, k.height)), "");
+      std::filesystem::remove(dir.Path("out.png"));
+    }
+  }
+}
+
+// One meaning of blank: rows with no data are white in every kind of
+// picture, given by the filter (whose zero bytes pict2png maps) or drawn;
+// corrupt data exits 4 however the picture is converted.
+TEST(Pict2PngContentsTest, MissingRowsAreWhiteInEveryKindAndPath) {
+  ScratchDir dir;
+  const std::vector<std::int16_t> strips = {0, 2, 4, 6};
+  // The renderer does not draw a bitmap whose rows it cannot read: of the
+  // corrupt one, no row is drawn.
+  const struct {
+    const char* name;
+    Bytes picture;
+    std::uint32_t width, height, rowsWithData, rowsDrawn;
+    int status;
+  } kCases[] = {
+      {"indexed, the data ends", {}, 12, 6, 4, 4, 0},
+      {"direct, the data ends", {}, 12, 6, 3, 3, 0},
+      {"indexed, corrupt", CorruptPicture(), 600, 4, 1, 0, 4},
+  };
+  std::vector<Bytes> pictures;
+  for (const bool direct : {false, true}) {
+    std::vector<std::size_t> rowEnds;
+    Bytes file = StripPicture({{0, 0, 6, 12}, strips, direct}, &rowEnds);
+    file.resize(rowEnds[direct ? 2 : 3] + (direct ? 0 : 1));
+    pictures.push_back(file);
+  }
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    const auto& k = kCases[i];
+    Save(dir.Path("in.pict"), i < pictures.size() ? pictures[i] : k.picture);
+    for (const auto& how : std::vector<std::vector<std::string>>{{}, {"--render"}, {"--dpi", "72"}}) {
+      SCOPED_TRACE(std::string(k.name) + (how.empty() ? "" : " " + how[0]));
+      std::vector<std::string> args = how;
+      args.insert(args.end(), {dir.Path("in.pict"), dir.Path("out.png")});
+      const RunResult r = Pict2Png(args);
+      EXPECT_EQ(r.status, k.status) << r.err;
+      RgbImage got;
+      PngHeader header;
+      ASSERT_TRUE(ReadPng(dir.Path("out.png"), &got, &header)) << r.err;
+      ASSERT_EQ(got.width, k.width);
+      ASSERT_EQ(got.height, k.height);
+      for (std::uint32_t y = 0; y < k.height; ++y) {
+        const std::uint8_t* p = &got.rgb[y * k.width * 3];
+        const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+        EXPECT_EQ(white, y >= (how.empty() ? k.rowsWithData : k.rowsDrawn)) << "row " << y << ": " << int{p[0]} << " " << int{p[1]} << " " << int{p[2]};
+      }
       std::filesystem::remove(dir.Path("out.png"));
     }
   }
@@ -471,6 +520,29 @@ TEST(Pict2PngContainersTest, EveryPictResourceOfEachKindOfContainerConverts) {
                             " bytes  PICT version 2, 8-bit indexed PixMap\n" + "  id 129  name \"\"  " +
                             std::to_string(BitmapPicture(false).size()) + " bytes  PICT version 1, 1-bit BitMap\n");
   }
+}
+
+// Two containers of one name in different folders, into one -d: refused
+// before anything is written, naming the files that would collide (by
+// resource id); containers of one name whose ids differ do not collide.
+TEST(Pict2PngContainersTest, ACollisionInOneOutputDirectoryNamesTheFiles) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.Path("a"));
+  std::filesystem::create_directories(dir.Path("b"));
+  std::filesystem::create_directories(dir.Path("c"));
+  Save(dir.Path("a/art.rsrc"), TwoPictureFork());
+  Save(dir.Path("b/art.rsrc"), TwoPictureFork());
+  Save(dir.Path("c/art.rsrc"), ResourceForkWriter().Add(FourCc("PICT"), 300, BitmapPicture(false)).Fork());
+  const RunResult r = Pict2Png({"-d", dir.Path("out"), dir.Path("a/art.rsrc"), dir.Path("b/art.rsrc")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(dir.Path("a/art.rsrc") + " and " + dir.Path("b/art.rsrc") + " would both write " +
+                       dir.Path("out") + "/art-128.png, " + dir.Path("out") + "/art-129.png;"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("out/art-128.png")));
+  const RunResult apart = Pict2Png({"-d", dir.Path("out"), dir.Path("a/art.rsrc"), dir.Path("c/art.rsrc")});
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("out/art-300.png")));
 }
 
 TEST(Pict2PngContainersTest, IdInfoAndContainersWithoutPictures) {

@@ -81,8 +81,12 @@ TEST(Pict2PngNamesTest, StandardInputAndOutput) {
       {"'-' in, standard output by default", {"-"}, false},
       {"no name while standard input is not a terminal", {}, false},
       {"-f png - -", {"-f", "png", "-", "-"}, true},
-      {"/dev/stdout as output", {"-", "/dev/stdout"}, true},
-      {"a file to /dev/stdout", {dir.Path("in.pict"), "/dev/stdout"}, true},
+      // Standard output by a device name follows the rules of '-'.
+      {"/dev/stdout as output", {"-", "/dev/stdout"}, false},
+      {"a file to /dev/stdout", {dir.Path("in.pict"), "/dev/stdout"}, false},
+      {"a file to /dev/fd/1", {dir.Path("in.pict"), "/dev/fd/1"}, false},
+      {"-o /dev/stdout", {"-o", "/dev/stdout", dir.Path("in.pict")}, false},
+      {"-f png to /dev/stdout", {"-f", "png", dir.Path("in.pict"), "/dev/stdout"}, true},
   };
   for (const auto& k : kCases) {
     SCOPED_TRACE(k.name);

@@ -251,6 +251,12 @@ TEST(Pict2PngOutputSafetyTest, NoBinaryToATerminalUnlessAskedFor) {
   const RunResult asked = onTerminal("-o - -");
   EXPECT_EQ(asked.status, 0) << asked.out;
   EXPECT_NE(asked.out.find("P6"), std::string::npos) << "the netpbm header reached the terminal";
+  // Standard output by a device name is refused as "-" is, however named.
+  for (const char* device : {"- /dev/stdout", "- /dev/fd/1", "-o /dev/stdout -"}) {
+    const RunResult named = onTerminal(device);
+    EXPECT_EQ(named.status, 2) << device << ": " << named.out;
+    EXPECT_NE(named.out.find("standard output is a terminal"), std::string::npos) << device << ": " << named.out;
+  }
 }
 
 // Inputs by name that cannot seek are read into memory, as standard input is.

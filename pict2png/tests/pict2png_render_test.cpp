@@ -305,6 +305,15 @@ TEST(Pict2PngRenderTest, ResolutionSetsTheSizeAndPhys) {
     EXPECT_EQ(got.height, k.height);
     EXPECT_EQ(PhysX(Slurp(dir.Path("out.png"))), PerMetre(k.dpi));
   }
+  // --background asks for the drawing as --dpi does: never silently ignored
+  // on a picture of one bitmap (transparent makes the output RGBA).
+  {
+    const RunResult r = Pict2Png({"--background", "transparent", dir.Path("in.pict"), dir.Path("clear.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string png = Slurp(dir.Path("clear.png"));
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(png[25])), 6) << "not drawn on the transparent canvas";
+  }
   // At twice the resolution each pixel is a 2 x 2 block of the same colour.
   ASSERT_EQ(Pict2Png({"--dpi", "144", dir.Path("in.pict"), dir.Path("twice.png")}).status, 0);
   RgbImage twice, once = IndexedPixels();
@@ -326,6 +335,7 @@ TEST(Pict2PngRenderTest, ResolutionSetsTheSizeAndPhys) {
       {{"--dpi", "100", "--scale", "2"}, "--dpi and --scale exclude each other"},
       {{"--first-bitmap", "--dpi", "100"}, "--first-bitmap gives the bitmap as stored"},
       {{"--render", "--first-bitmap"}, "--render and --first-bitmap exclude each other"},
+      {{"--first-bitmap", "--background", "black"}, "--background is the canvas of a drawn picture"},
       {{"--background", "#12345"}, "--background takes #rrggbb"},
       {{"--max-pixels", "0"}, "--max-pixels takes a count of pixels from 1"},
   };

@@ -75,6 +75,23 @@ def _read_capped(stream: IO[bytes], name: str) -> bytes:
     return data
 
 
+def _flag(name: str, value: Any) -> bool:
+    # One line, naming the argument; never the picture's bytes.
+    if not isinstance(value, bool):
+        raise TypeError(f"{name} must be True or False, not {type(value).__name__}")
+    return value
+
+
+def _input_argument(value: Any, allowed: Tuple[str, ...]) -> Optional[str]:
+    if value is None:
+        return None
+    if not isinstance(value, str):
+        raise TypeError(f"input must be a str, not {type(value).__name__}")
+    if value not in allowed:
+        raise ValueError("input must be " + ", ".join(repr(a) for a in allowed[:-1]) + f" or {allowed[-1]!r}")
+    return value
+
+
 def _container(data: BytesLike) -> Optional[tuple]:
     recognised, mac_binary = _pictfilter.detect_file_type(data)
     if (recognised and not mac_binary) or len(data) > _INPUT_LIMIT:
@@ -170,7 +187,7 @@ def render(
     first_bitmap: bool = False,
     *,
     mode: str = "RGBA",
-    background: Optional[Sequence[int]] = None,
+    background: Optional[Union[Sequence[int], str]] = None,
     max_pixels: Optional[int] = None,
     input: Optional[str] = None,
     print: bool = False,
@@ -190,7 +207,11 @@ def render(
     By default the picture is drawn as QuickDraw drew it on a screen (its
     comments passed over, their stand-ins drawn); print=True draws it as a
     PostScript printer read it, as ``pict2png --print`` does.
+    background is (r, g, b), (r, g, b, a) or a colour as ``pict2png
+    --background`` takes it ("#rrggbb", "#rrggbbaa", "white", "transparent", ...).
     """
+    _flag("first_bitmap", first_bitmap)
+    input = _input_argument(input, ("auto", "file", "bare"))
     data, name = read_source(data_or_path)
     if input is None:
         picture, _label = _single_picture(data, name)
@@ -229,6 +250,8 @@ def info(data_or_path: Source, verbose: bool = False, *, input: Optional[str] = 
     """What ``pict2png --info --json`` reports of the picture (``-v`` with
     verbose), as a dict; a refused picture is reported too, as pict2png
     reports it. input="bare" reads the bytes as a resource's picture."""
+    _flag("verbose", verbose)
+    input = _input_argument(input, ("auto", "bare"))
     data, name = read_source(data_or_path)
     bare = input == "bare"
     resource: Optional[Resource] = None
@@ -236,7 +259,7 @@ def info(data_or_path: Source, verbose: bool = False, *, input: Optional[str] = 
     if input is None:
         picture, name = _single_picture(data, name)
         data, bare, resource = picture.data, picture.input == "bare", picture.resource
-    text, status, message = _pictfilter.info(data, name, _filter_library(), bare, bool(verbose))
+    text, status, message = _pictfilter.info(data, name, _filter_library(), bare, verbose)
     report: Dict[str, Any] = json.loads(text)
     if resource is not None:  # the members pict2png gives a resource's object
         report["container"] = container

@@ -56,7 +56,7 @@ def render(
     scale: Optional[float] = ...,
     mode: str = ...,
     input: str = ...,
-    background: Optional[Sequence[int]] = ...,
+    background: Optional[Union[Sequence[int], str]] = ...,
     max_pixels: Optional[int] = ...,
     print: bool = ...,
 ) -> RenderedImage: ...

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "pict2png/command_line.h"
+
 namespace py = pybind11;
 
 namespace pictfilter_python {
@@ -80,8 +82,17 @@ std::optional<std::uint64_t> CountArgument(const py::handle& object, const char*
 
 bool BackgroundArgument(const py::handle& object, std::uint8_t out[4]) {
   if (object.is_none()) return false;
-  constexpr const char* kForm = "background is (r, g, b) or (r, g, b, a), integers 0 to 255";
-  if (PyUnicode_Check(object.ptr()) || !PySequence_Check(object.ptr())) {
+  constexpr const char* kForm =
+      "background is (r, g, b) or (r, g, b, a), integers 0 to 255, or a colour as pict2png takes it "
+      "(#rrggbb, #rrggbbaa, white, black, ..., transparent)";
+  if (PyUnicode_Check(object.ptr())) {
+    // As pict2png's --background reads it: one rule for both.
+    if (!pict2png::ParseBackground(object.cast<std::string>(), out)) {
+      throw py::value_error(std::string(kForm) + "; got " + py::repr(object).cast<std::string>().substr(0, 40));
+    }
+    return true;
+  }
+  if (!PySequence_Check(object.ptr())) {
     throw py::type_error(std::string(kForm) + ", not " + TypeName(object));
   }
   const py::sequence values = py::reinterpret_borrow<py::sequence>(object);

@@ -7,8 +7,11 @@ import io
 import json
 import os
 import shutil
+import signal
+import struct
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 import numpy as np
@@ -17,7 +20,7 @@ from PIL import Image
 
 import pictfilter
 from pictfilter import batch
-from picture_bytes import apple_double, picture_v1, picture_v2_header
+from picture_bytes import apple_double, paint_rect_v1, picture_v1, picture_v2_header, resource_fork
 
 
 def _archive(root: Path) -> Path:
@@ -96,7 +99,10 @@ def test_command_line(tmp_path: Path, capsys) -> None:
     status = batch.main([str(top / "maps"), "-o", str(tmp_path / "cli"), "--no-progress"])
     assert status == 0
     assert (tmp_path / "cli" / "maps/a.png").is_file()
-    assert "3 converted, 0 failed" in capsys.readouterr().err
+    assert "3 converted, 0 skipped, 0 failed" in capsys.readouterr().err
+    # Run again: what is done is counted apart from what was converted.
+    assert batch.main([str(top / "maps"), "-o", str(tmp_path / "cli"), "--no-progress"]) == 0
+    assert "0 converted, 3 skipped, 0 failed" in capsys.readouterr().err
     assert batch.main([str(top), "-o", str(tmp_path / "cli2"), "--no-progress"]) == 1
 
 
@@ -130,5 +136,146 @@ def test_command_line_on_a_local_cluster(tmp_path: Path) -> None:
     done = subprocess.run([sys.executable, "-m", "pictfilter.batch", str(top), "-o", str(tmp_path / "cli"),
                            "--workers", "2", "--no-progress"], capture_output=True, text=True, env=os.environ.copy())
     assert done.returncode == 1, done.stderr  # broken.pict
-    assert "5 converted, 1 failed" in done.stderr
+    assert "5 converted, 0 skipped, 1 failed" in done.stderr
     assert _manifest(tmp_path / "cli") == alone
+
+
+def _finder_info_only() -> bytes:
+    """An AppleDouble file whose one entry is Finder information: the
+    companion macOS writes beside any file, holding no picture."""
+    head = struct.pack(">II", 0x00051607, 0x00020000) + bytes(16) + struct.pack(">H", 1)
+    return head + struct.pack(">III", 9, len(head) + 12, 32) + bytes(32)
+
+
+def test_resume_redoes_other_options_and_changed_inputs(tmp_path: Path) -> None:
+    top = _archive(tmp_path)
+    out = tmp_path / "out"
+    first = batch.run([top / "maps"], out, progress=False)
+    assert first.converted == 3 and first.skipped == 0 and first.failed == 0
+    assert first[0]["options"] == {"dpi": None, "scale": None, "background": None, "firstBitmap": False}
+    assert len(first[0]["sha256"]) == 64
+    again = batch.run([top / "maps"], out, progress=False)
+    assert (again.converted, again.skipped) == (0, 3)
+    # Each other option redoes every output, and says so in the manifest.
+    for change, field, value in [({"dpi": 144}, "dpi", 144), ({"scale": 2.0}, "scale", 2.0),
+                                 ({"background": "black"}, "background", "black"),
+                                 ({"first_bitmap": True}, "firstBitmap", True)]:
+        redone = batch.run([top / "maps"], out, progress=False, **change)
+        # (The first bitmap of pictures without one fails: redone all the same.)
+        assert (redone.converted + redone.failed, redone.skipped) == (3, 0), change
+        assert all(r["options"][field] == value for r in redone), change
+    assert batch.run([top / "maps"], out, progress=False).converted == 3
+    # New bytes in one input redo that one only.
+    (top / "maps" / "a.pict").write_bytes(picture_v2_header(picture_v1((0, 0, 12, 20))))
+    changed = batch.run([top / "maps"], out, progress=False)
+    assert (changed.converted, changed.skipped) == (1, 2)
+    before = {r["input"]: r["sha256"] for r in first}
+    assert [r["input"] for r in changed if r["sha256"] != before[r["input"]]] == ["maps/a.pict"]
+    with Image.open(out / "maps/a.png") as png:
+        assert png.size == (20, 12)
+
+
+def test_names_as_pict2png_gives_them(tmp_path: Path) -> None:
+    (tmp_path / "deep").mkdir()
+    (tmp_path / "a").mkdir()
+    (tmp_path / "b").mkdir()
+    fork = resource_fork([(128, "Art", picture_v1((0, 0, 4, 8)))])
+    (tmp_path / "Art.rsrc").write_bytes(fork)
+    (tmp_path / "deep" / "Other.rsrc").write_bytes(fork)
+    # Two inputs of one name in different folders.
+    (tmp_path / "a" / "x.pict").write_bytes(picture_v1((0, 0, 5, 5)))
+    (tmp_path / "b" / "x.pict").write_bytes(picture_v1((0, 0, 6, 6)))
+    # A picture with its AppleDouble companion, and a Finder-information
+    # companion beside a file that is no picture.
+    (tmp_path / "c").mkdir()
+    (tmp_path / "c" / "Map.pict").write_bytes(picture_v1((0, 0, 3, 3)))
+    (tmp_path / "c" / "._Map.pict").write_bytes(apple_double([(130, "", picture_v1((0, 0, 2, 2)))]))
+    (tmp_path / "c" / "notes.txt").write_text("text")
+    (tmp_path / "c" / "._notes.txt").write_bytes(_finder_info_only())
+    out = tmp_path / "out"
+    records = batch.run([tmp_path / "Art.rsrc", tmp_path / "deep" / "Other.rsrc", tmp_path / "a" / "x.pict",
+                         tmp_path / "b" / "x.pict", tmp_path / "c"], out, progress=False)
+    assert [(r["input"], r["output"], r["status"]) for r in records] == [
+        ("Art.rsrc", "Art-128.png", "ok"),
+        ("deep/Other.rsrc", "deep/Other-128.png", "ok"),
+        ("a/x.pict", "a/x.png", "ok"),
+        ("b/x.pict", "b/x.png", "ok"),
+        ("c/Map.pict", "c/Map.png", "ok"),
+        ("c/._Map.pict", "c/Map-130.png", "ok"),
+    ]
+    for r in records:
+        assert (out / r["output"]).is_file()
+
+
+def _stop_after_first_line(cmd, manifest: Path, cwd: Path, env) -> subprocess.CompletedProcess:
+    proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and proc.poll() is None:
+        if manifest.is_file() and manifest.stat().st_size > 0:
+            break
+        time.sleep(0.05)
+    proc.send_signal(signal.SIGINT)
+    out, err = proc.communicate(timeout=60)
+    return subprocess.CompletedProcess(cmd, proc.returncode, out, err)
+
+
+@pytest.mark.parametrize("cluster", [[], ["--workers", "2"]], ids=["alone", "local cluster"])
+def test_ctrl_c_is_one_line_and_status_130(tmp_path: Path, cluster) -> None:
+    if cluster:
+        pytest.importorskip("distributed")
+    source = tmp_path / "in"
+    source.mkdir()
+    big = picture_v2_header(picture_v1((0, 0, 2000, 2000), paint_rect_v1((0, 0, 2000, 2000))))
+    for i in range(400):
+        (source / f"p{i:03}.pict").write_bytes(big)
+    out = tmp_path / "out"
+    done = _stop_after_first_line([sys.executable, "-m", "pictfilter.batch", str(source), "-o", str(out), "--no-progress"]
+                                  + cluster, out / batch.MANIFEST_NAME, tmp_path, os.environ.copy())
+    assert done.returncode == 130, done.stderr
+    lines = [line for line in done.stderr.splitlines() if line.strip()]
+    assert lines == ["pictfilter.batch: interrupted; run again to resume"], done.stderr
+
+
+def test_dask_worker_in_another_folder_with_relative_paths(tmp_path: Path) -> None:
+    pytest.importorskip("distributed")
+    from distributed import Client
+
+    client_dir, worker_dir = tmp_path / "client", tmp_path / "worker"
+    client_dir.mkdir()
+    worker_dir.mkdir()
+    _archive(client_dir)
+    scheduler_file = tmp_path / "scheduler.json"
+    env = os.environ.copy()
+    # The same Python as the package's, for the scheduler and the worker.
+    scheduler = subprocess.Popen([sys.executable, "-m", "dask", "scheduler", "--scheduler-file", str(scheduler_file),
+                                  "--port", "0", "--no-dashboard"], cwd=worker_dir, env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    worker = None
+    try:
+        deadline = time.monotonic() + 60
+        while not scheduler_file.is_file() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        worker = subprocess.Popen([sys.executable, "-m", "dask", "worker", "--scheduler-file", str(scheduler_file),
+                                   "--nworkers", "1", "--nthreads", "1", "--no-dashboard"], cwd=worker_dir, env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cwd = os.getcwd()
+        os.chdir(client_dir)
+        try:
+            with Client(scheduler_file=str(scheduler_file), timeout=60) as client:
+                client.wait_for_workers(1, timeout=60)
+                records = batch.run(["archive", "archive/missing.pict"], "out", client=client, progress=False)
+        finally:
+            os.chdir(cwd)
+    finally:
+        for p in (worker, scheduler):
+            if p is not None:
+                p.terminate()
+                p.wait(timeout=30)
+    ok = [r for r in records if r["status"] == "ok"]
+    assert len(ok) == 5
+    for r in ok:
+        assert (client_dir / "out" / r["output"]).is_file(), r
+    assert not list(worker_dir.rglob("*.png"))
+    missing = [r for r in records if r["input"] == "archive/missing.pict"]
+    assert missing[0]["status"] == "error"
+    assert missing[0]["error"] == str(client_dir / "archive" / "missing.pict") + ": No such file or directory"

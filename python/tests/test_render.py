@@ -251,10 +251,14 @@ def test_argument_errors_are_one_line() -> None:
         (lambda: native.render(big, max_pixels=-1), ValueError),
         (lambda: native.measure(big, scale=float("inf")), ValueError),
         (lambda: native.info(big, b"name", "lib"), TypeError),
+        (lambda: pictfilter.render(big, first_bitmap="yes"), TypeError),
+        (lambda: pictfilter.render(big, input="headerless"), ValueError),
+        (lambda: pictfilter.info(big, verbose="yes"), TypeError),
+        (lambda: pictfilter.info(big, input=5), TypeError),
     ]
     for background, error in (((1.5, 2, 3), TypeError), ((1, 2, 3.0), TypeError), ((1, 2), ValueError),
                               ((1, 2, 3, 4, 5), ValueError), ((0, 256, 0), ValueError), ((-1, 0, 0), ValueError),
-                              ((2**70, 0, 0), ValueError), ("abc", TypeError), (7, TypeError)):
+                              ((2**70, 0, 0), ValueError), ("abc", ValueError), (7, TypeError)):
         cases.append((lambda b=background: pictfilter.render(big, background=b), error))
     for call, error in cases:
         with pytest.raises(error) as e:
@@ -263,6 +267,14 @@ def test_argument_errors_are_one_line() -> None:
         assert "\n" not in message and len(message) < 200, message
     drawn = pictfilter.render(MARKED, background=(np.uint8(10), 20, 30, 40))
     assert np.asarray(drawn)[0, 0].tolist() == [10, 20, 30, 40]
+
+
+def test_background_names_as_pict2png_takes_them() -> None:
+    data = picture_v1((0, 0, 4, 4), paint_rect_v1((0, 0, 2, 2)))  # black on the top left
+    clear = np.asarray(pictfilter.render(data, background="transparent"))
+    assert tuple(clear[3, 3]) == (255, 255, 255, 0) and tuple(clear[0, 0]) == (0, 0, 0, 255)
+    for name, rgba in [("black", (0, 0, 0, 255)), ("Red", (255, 0, 0, 255)), ("#10203080", (0x10, 0x20, 0x30, 0x80))]:
+        assert tuple(np.asarray(pictfilter.render(data, background=name))[3, 3]) == rgba, name
 
 
 def test_cut_pictures_are_drawn_as_far_as_they_go_and_say_so() -> None:
