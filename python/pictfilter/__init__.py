@@ -23,7 +23,7 @@ from ._pictfilter import (
     TooLargeError,
     renderer_version,
 )
-from ._api import Resource, info, pictures, render, resources
+from ._api import Resource, Status, info, pictures, render, resources
 
 __all__ = [
     "EmptyFrameError",
@@ -31,6 +31,7 @@ __all__ = [
     "PictError",
     "RenderedImage",
     "Resource",
+    "Status",
     "TooLargeError",
     "info",
     "pictures",

@@ -3,6 +3,7 @@ file holds, chosen as pict2png chooses them."""
 
 from __future__ import annotations
 
+import enum
 import json
 import os
 from typing import IO, Any, Dict, List, NamedTuple, Optional, Sequence, Tuple, Union
@@ -16,6 +17,12 @@ Source = Union[BytesLike, str, "os.PathLike[str]", IO[bytes]]
 # No input is read whole into memory beyond pict2png's cap (256 MiB).
 _INPUT_LIMIT = _pictfilter.INPUT_LIMIT
 _TOO_LARGE = f"more than {_INPUT_LIMIT >> 20} MiB, the cap of any input read whole"
+
+
+# pict2png's exit statuses, as info() reports them and pict2png exits with:
+# Status.OK, STRICT_WARNING, USAGE, NO_BITMAP, CORRUPT, FILE_ERROR,
+# NO_MEMORY, LIBRARY, FILTER_FAULT (the larger of two is the worse).
+Status = enum.IntEnum("Status", dict(_pictfilter.STATUSES))
 
 
 class Resource(NamedTuple):
@@ -264,6 +271,6 @@ def info(data_or_path: Source, verbose: bool = False, *, input: Optional[str] = 
     if resource is not None:  # the members pict2png gives a resource's object
         report["container"] = container
         report["resource"] = {"type": "PICT", "id": resource.id, "name": resource.name}
-    if status == 5:  # pict2png's status for input it cannot read
+    if status == Status.FILE_ERROR:
         raise PictError(message or f"{name}: cannot be read")
     return report

@@ -78,3 +78,4 @@ def first_bitmap(
 
 FILTER_LIBRARY: str
 INPUT_LIMIT: int
+STATUSES: Dict[str, int]

@@ -153,6 +153,19 @@ void RegisterInfo(py::module_& m) {
         py::arg("rgba") = py::bool_(true), py::arg("max_pixels") = py::none(),
         "The filter's first bitmap as pict2png --first-bitmap gives it, refused past max_pixels "
         "(default: the renderer's limit). Releases the GIL.");
+  // pict2png's exit statuses by name, from its own enum: the package's
+  // `Status` is built from them.
+  py::dict statuses;
+  statuses["OK"] = static_cast<int>(pict2png::Status::kOk);
+  statuses["STRICT_WARNING"] = static_cast<int>(pict2png::Status::kStrictWarning);
+  statuses["USAGE"] = static_cast<int>(pict2png::Status::kUsage);
+  statuses["NO_BITMAP"] = static_cast<int>(pict2png::Status::kNoBitmap);
+  statuses["CORRUPT"] = static_cast<int>(pict2png::Status::kCorrupt);
+  statuses["FILE_ERROR"] = static_cast<int>(pict2png::Status::kFileError);
+  statuses["NO_MEMORY"] = static_cast<int>(pict2png::Status::kNoMemory);
+  statuses["LIBRARY"] = static_cast<int>(pict2png::Status::kLibrary);
+  statuses["FILTER_FAULT"] = static_cast<int>(pict2png::Status::kFilterFault);
+  m.attr("STATUSES") = statuses;
   // No input is read whole into memory beyond this, as in pict2png.
   m.attr("INPUT_LIMIT") = pict2png::kWholeInputLimit;
   // The filter library's file name; the package keeps it beside the module.

@@ -33,3 +33,17 @@ def test_refusals_and_resources_as_pict2png_reports_them(pict2png: str, tmp_path
     assert [pictfilter.info(container)] == _pict2png_json(pict2png, container)
     with pytest.raises(FileNotFoundError):
         pictfilter.info(tmp_path / "missing.pict")
+
+
+def test_statuses_are_named_as_pict2png_exits(pict2png: str, tmp_path: Path) -> None:
+    # The names stand for pict2png's own exit statuses, the larger the worse.
+    junk = tmp_path / "junk.pict"
+    junk.write_bytes(b"\x89PNG\r\n\x1a\n" + bytes(100))
+    refused = subprocess.run([pict2png, str(junk), "-o", str(tmp_path / "out.png")], capture_output=True)
+    assert refused.returncode == pictfilter.Status.NO_BITMAP
+    assert pictfilter.info(junk)["status"] == pictfilter.Status.NO_BITMAP
+    good = tmp_path / "good.pict"
+    good.write_bytes(picture_v1((0, 0, 4, 8)))
+    assert pictfilter.info(good)["status"] == pictfilter.Status.OK
+    assert list(pictfilter.Status) == sorted(pictfilter.Status)
+    assert [s.name for s in pictfilter.Status][:3] == ["OK", "STRICT_WARNING", "USAGE"]
