@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include "render/quicktime/codec_entries.h"
+#include "render/quicktime/library_entry.h"
 
 // The structures read here are those of the headers built against, so the
 // libraries opened are the ones of the same major version.
@@ -74,14 +75,6 @@ struct AvEntries {
   decltype(&sws_freeContext) swsFreeContext = nullptr;
 };
 
-template <typename F>
-bool Find(void* library, const char* name, F* entry) {
-  void* p = dlsym(library, name);
-  if (p == nullptr) return false;
-  std::memcpy(entry, &p, sizeof p);  // object pointer to function pointer, as POSIX has dlsym give it
-  return true;
-}
-
 // Null when a library or one of its entries is missing. Opened once, by
 // whichever thread comes first.
 const AvEntries* Av() {
@@ -91,17 +84,17 @@ const AvEntries* Av() {
     void* scale = dlopen(PICTRENDER_AV_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
     if (util == nullptr || codec == nullptr || scale == nullptr) return nullptr;
     static AvEntries e;
-    const bool found = Find(codec, "avcodec_find_decoder", &e.findDecoder) &&
-                       Find(codec, "avcodec_alloc_context3", &e.allocContext) &&
-                       Find(codec, "avcodec_open2", &e.open) && Find(codec, "avcodec_free_context", &e.freeContext) &&
-                       Find(codec, "avcodec_send_packet", &e.sendPacket) &&
-                       Find(codec, "avcodec_receive_frame", &e.receiveFrame) &&
-                       Find(codec, "av_packet_alloc", &e.packetAlloc) && Find(codec, "av_packet_free", &e.packetFree) &&
-                       Find(codec, "av_packet_new_side_data", &e.newSideData) &&
-                       Find(util, "av_frame_alloc", &e.frameAlloc) && Find(util, "av_frame_free", &e.frameFree) &&
-                       Find(util, "av_mallocz", &e.mallocz) && Find(util, "av_log_set_level", &e.logSetLevel) &&
-                       Find(scale, "sws_getContext", &e.swsGetContext) && Find(scale, "sws_scale", &e.swsScale) &&
-                       Find(scale, "sws_freeContext", &e.swsFreeContext);
+    const bool found = FindEntry(codec, "avcodec_find_decoder", &e.findDecoder) &&
+                       FindEntry(codec, "avcodec_alloc_context3", &e.allocContext) &&
+                       FindEntry(codec, "avcodec_open2", &e.open) && FindEntry(codec, "avcodec_free_context", &e.freeContext) &&
+                       FindEntry(codec, "avcodec_send_packet", &e.sendPacket) &&
+                       FindEntry(codec, "avcodec_receive_frame", &e.receiveFrame) &&
+                       FindEntry(codec, "av_packet_alloc", &e.packetAlloc) && FindEntry(codec, "av_packet_free", &e.packetFree) &&
+                       FindEntry(codec, "av_packet_new_side_data", &e.newSideData) &&
+                       FindEntry(util, "av_frame_alloc", &e.frameAlloc) && FindEntry(util, "av_frame_free", &e.frameFree) &&
+                       FindEntry(util, "av_mallocz", &e.mallocz) && FindEntry(util, "av_log_set_level", &e.logSetLevel) &&
+                       FindEntry(scale, "sws_getContext", &e.swsGetContext) && FindEntry(scale, "sws_scale", &e.swsScale) &&
+                       FindEntry(scale, "sws_freeContext", &e.swsFreeContext);
     if (!found) return nullptr;
     // A bad image is a warning of ours, not lines on the host's stderr.
     e.logSetLevel(AV_LOG_QUIET);

@@ -10,6 +10,7 @@
 #include <tiffio.h>
 
 #include "render/quicktime/codec_entries.h"
+#include "render/quicktime/library_entry.h"
 
 #ifndef PICTRENDER_TIFF_LIBRARY
 #define PICTRENDER_TIFF_LIBRARY "libtiff.so.6"
@@ -68,14 +69,6 @@ struct TiffEntries {
   decltype(&TIFFClose) close = nullptr;
 };
 
-template <typename F>
-bool Find(void* library, const char* name, F* entry) {
-  void* p = dlsym(library, name);
-  if (p == nullptr) return false;
-  std::memcpy(entry, &p, sizeof p);  // object pointer to function pointer, as POSIX has dlsym give it
-  return true;
-}
-
 // Null when the library or one of its entries is missing. Opened once, by
 // whichever thread comes first (a local static's initialisation is).
 const TiffEntries* Tiff() {
@@ -83,15 +76,15 @@ const TiffEntries* Tiff() {
     void* library = dlopen(PICTRENDER_TIFF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return nullptr;
     static TiffEntries e;
-    const bool found = Find(library, "TIFFOpenOptionsAlloc", &e.openOptionsAlloc) &&
-                       Find(library, "TIFFOpenOptionsSetErrorHandlerExtR", &e.setErrorHandler) &&
-                       Find(library, "TIFFOpenOptionsSetWarningHandlerExtR", &e.setWarningHandler) &&
-                       Find(library, "TIFFClientOpenExt", &e.clientOpen) &&
-                       Find(library, "TIFFOpenOptionsFree", &e.openOptionsFree) &&
-                       Find(library, "TIFFGetField", &e.getField) &&
-                       Find(library, "TIFFRGBAImageOK", &e.rgbaImageOk) &&
-                       Find(library, "TIFFReadRGBAImageOriented", &e.readRgbaImage) &&
-                       Find(library, "TIFFClose", &e.close);
+    const bool found = FindEntry(library, "TIFFOpenOptionsAlloc", &e.openOptionsAlloc) &&
+                       FindEntry(library, "TIFFOpenOptionsSetErrorHandlerExtR", &e.setErrorHandler) &&
+                       FindEntry(library, "TIFFOpenOptionsSetWarningHandlerExtR", &e.setWarningHandler) &&
+                       FindEntry(library, "TIFFClientOpenExt", &e.clientOpen) &&
+                       FindEntry(library, "TIFFOpenOptionsFree", &e.openOptionsFree) &&
+                       FindEntry(library, "TIFFGetField", &e.getField) &&
+                       FindEntry(library, "TIFFRGBAImageOK", &e.rgbaImageOk) &&
+                       FindEntry(library, "TIFFReadRGBAImageOriented", &e.readRgbaImage) &&
+                       FindEntry(library, "TIFFClose", &e.close);
     return found ? &e : nullptr;  // the library stays open for the process
   }();
   return entries;
