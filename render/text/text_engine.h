@@ -52,7 +52,7 @@ struct CoverageSink {
   bool Spend(std::uint64_t pixels) const {
     if (work == nullptr) return true;
     if (*work > workLimit || pixels > workLimit - *work) {
-      *work = workLimit + 1;
+      if (workLimit != UINT64_MAX) *work = workLimit + 1;  // passed, and stays so
       return false;
     }
     *work += pixels;
