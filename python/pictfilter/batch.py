@@ -426,14 +426,24 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             if args.scheduler:
                 client = Client(args.scheduler)
             else:
-                cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True)
+                # Any free port, so two batches at once never clash; the
+                # workers' own logs only for what is fatal: every picture's
+                # trouble is in the manifest, and a Ctrl-C that stops them
+                # mid-picture is one line, not their complaints.
+                import logging
+
+                cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
+                                       dashboard_address=":0", silence_logs=logging.CRITICAL)
                 client = Client(cluster)
         records = run(args.inputs, args.output_dir, client=client, manifest=args.manifest, dpi=args.dpi,
                       scale=args.scale, background=args.background, first_bitmap=args.first_bitmap,
                       progress=False if args.no_progress else None)
     except KeyboardInterrupt:
         # One line and the shell's status for SIGINT; what was finished is in
-        # the manifest, and a second run resumes from it.
+        # the manifest, and a second run resumes from it. The cluster's own
+        # complaints about work cut short (its scheduler runs in this
+        # process) are not the user's news.
+        _silence_cluster_logs()
         _quiet_close(client, cluster)
         print("\npictfilter.batch: interrupted; run again to resume", file=sys.stderr)
         return 130
@@ -442,6 +452,16 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     print(f"{records.converted} converted, {records.skipped} skipped, {records.failed} failed, "
           f"{warned} with warnings", file=sys.stderr)
     return 1 if records.failed else 0
+
+
+def _silence_cluster_logs() -> None:
+    import logging
+
+    for name in ("distributed", "distributed.scheduler", "distributed.worker", "distributed.nanny",
+                 "distributed.core", "distributed.client", "tornado", "asyncio"):
+        logger = logging.getLogger(name)
+        logger.setLevel(logging.CRITICAL + 1)
+        logger.propagate = False
 
 
 def _quiet_close(client: Any, cluster: Any) -> None:
