@@ -73,9 +73,10 @@ typedef struct PictRenderOptions {
   uint32_t input;         /* PICTRENDER_INPUT_... */
   uint8_t background[4];  /* the canvas before drawing, RGBA; default opaque white */
   uint64_t max_pixels;    /* canvas limit; 0: PICTRENDER_DEFAULT_MAX_PIXELS */
-  /* Since 1.1 (a struct_size that ends at max_pixels is still taken, these
-   * then at their defaults). The picture model's limits: a picture that
-   * passes one is drawn as far as it was read, with a warning. */
+  /* Added after the first release, whose struct ended at max_pixels (a
+   * struct_size that ends there is still taken, these then at their
+   * defaults). The picture model's limits: a picture that passes one is
+   * drawn as far as it was read, with a warning. */
   uint64_t max_operations;  /* opcodes kept; 0: 2^24 */
   uint64_t max_model_bytes; /* memory of the parsed picture; 0: 128 MiB */
   /* Added after max_model_bytes (a struct_size that ends before it is still
