@@ -11,6 +11,7 @@
 
 #include "render/raster/render_plan.h"
 #include "render/raster/transfer_modes.h"
+#include "render/text/text_engine.h"
 #include "render_test_support.h"
 #include "support/corpus_index.h"
 #include "support/test_host.h"
@@ -61,13 +62,16 @@ std::set<std::string> WhyChanged(const Bytes& file) {
 
 TEST(RealPictures, ThoseTheseRulesDrawDifferentlyAreListed) {
   PICTEST_SKIP_WITHOUT_CORPUS();
-  const std::map<std::string, std::set<std::string>> listed = {
+  std::map<std::string, std::set<std::string>> listed = {
       {"tm_16bit.pict", {kSixteenBit}},          // white 248 before, 255 now: equal to tm_32bit
       {"tm_mire16.pict", {kSixteenBit}},         // its white and greys one step brighter
       {"qdv_PixPattern.PICT", {kStandIns}},      // the hexagon QuickDraw drew, not the smoothed circle
       {"qdv_rotated.pict", {kStandIns}},         // the screen bitmap of the turned text, not the text
       {"tm_P564B1400.pict", {kAligned}},         // no row repeated at the band joins, no white last row
   };
+  // Without a text engine (32-bit x86 builds) no text is drawn either way,
+  // so the turned text's stand-in is all that shows in both readings.
+  if (pictrender::TextEngine::Create() == nullptr) listed.erase("qdv_rotated.pict");
   std::map<std::string, std::set<std::string>> found;
   for (const CorpusPicture& c : RealCorpusPictures()) {
     const std::set<std::string> why = WhyChanged(ReadFile(CorpusPicturePath(c)));
