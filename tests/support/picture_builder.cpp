@@ -300,6 +300,17 @@ PictureBuilder& PictureBuilder::LongComment(std::uint16_t kind, const Bytes& dat
   return Raw(data);
 }
 
+Bytes QuickTimeDescription(const char* codec, int width, int height, int depth, std::size_t dataSize) {
+  PictureBuilder d;
+  d.Long(86);
+  for (int i = 0; i < 4; ++i) d.Byte(static_cast<std::uint8_t>(codec[i]));
+  d.Zeros(6).Word(0).Word(0).Word(0).Long(0).Long(0).Long(0);  // data reference, version, revision, vendor, quality
+  d.Word(static_cast<std::uint16_t>(width)).Word(static_cast<std::uint16_t>(height)).Long(0x00480000).Long(0x00480000);
+  d.Long(static_cast<std::uint32_t>(dataSize)).Word(1);
+  d.Zeros(32).Word(static_cast<std::uint16_t>(depth)).Word(static_cast<std::uint16_t>(-1));
+  return d.Take();
+}
+
 PictureBuilder& PictureBuilder::CompressedQuickTime(const char (&codec)[5], std::uint16_t width,
                                                     std::uint16_t height, const Bytes& data) {
   PictureBuilder rec;
@@ -308,11 +319,7 @@ PictureBuilder& PictureBuilder::CompressedQuickTime(const char (&codec)[5], std:
   rec.Long(0).RectField(Rect{0, 0, 0, 0});  // no matte
   rec.Word(0).RectField(Rect{0, 0, static_cast<std::int16_t>(height), static_cast<std::int16_t>(width)}).Long(0);
   rec.Long(0);  // no mask
-  rec.Long(86);
-  for (int i = 0; i < 4; ++i) rec.Byte(static_cast<std::uint8_t>(codec[i]));
-  rec.Zeros(6).Word(0).Word(0).Word(0).Long(0).Long(0).Long(0);  // data reference, version, revision, vendor, quality
-  rec.Word(width).Word(height).Long(0x00480000).Long(0x00480000);
-  rec.Long(static_cast<std::uint32_t>(data.size())).Word(1).Zeros(32).Word(24).Word(0xFFFF);
+  rec.Raw(QuickTimeDescription(codec, width, height, 24, data.size()));
   rec.Raw(data);
   Op(0x8200).Long(static_cast<std::uint32_t>(rec.Size()));
   return Raw(rec.bytes());

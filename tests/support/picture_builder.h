@@ -173,4 +173,8 @@ class PictureBuilder {
 // A greyscale-ish palette of n entries with distinct components.
 std::vector<ColorEntry> TestPalette(int n);
 
+// A QuickTime image description of 86 bytes: codec, size, 72 dpi, the data's
+// size, one frame, depth, clutId -1 (no colour table).
+Bytes QuickTimeDescription(const char* codec, int width, int height, int depth, std::size_t dataSize);
+
 }  // namespace pictest

@@ -18,18 +18,6 @@ namespace {
 
 constexpr Rect kFrame{0, 0, 64, 64};
 
-// An image description: codec, size, depth, clutId -1.
-Bytes Description(const char* codec, int width, int height, int depth, std::size_t dataSize) {
-  PictureBuilder d;
-  d.Long(86);
-  for (int i = 0; i < 4; ++i) d.Byte(static_cast<std::uint8_t>(codec[i]));
-  d.Zeros(6).Word(0).Word(0).Word(0).Long(0).Long(0).Long(0);
-  d.Word(static_cast<std::uint16_t>(width)).Word(static_cast<std::uint16_t>(height)).Long(0x00480000).Long(0x00480000);
-  d.Long(static_cast<std::uint32_t>(dataSize)).Word(1);
-  d.Zeros(32).Word(static_cast<std::uint16_t>(depth)).Word(static_cast<std::uint16_t>(-1));
-  return d.Take();
-}
-
 struct Image {
   const char* codec;
   int width, height, depth;
@@ -42,7 +30,7 @@ void Record(PictureBuilder& b, const Image& image, std::int16_t dh = 0, std::int
             const Image* matte = nullptr) {
   Bytes matteBytes;
   if (matte != nullptr) {
-    matteBytes = Description(matte->codec, matte->width, matte->height, matte->depth, matte->data.size());
+    matteBytes = QuickTimeDescription(matte->codec, matte->width, matte->height, matte->depth, matte->data.size());
     matteBytes.insert(matteBytes.end(), matte->data.begin(), matte->data.end());
   }
   PictureBuilder rec;
@@ -52,7 +40,7 @@ void Record(PictureBuilder& b, const Image& image, std::int16_t dh = 0, std::int
   rec.Long(static_cast<std::uint32_t>(matteBytes.size())).RectField(Rect{0, 0, 0, 0});
   rec.Word(0).RectField(Rect{0, 0, 0, 0}).Long(0).Long(0);  // mode, srcRect (the whole image), accuracy, no mask
   rec.Raw(matteBytes);
-  rec.Raw(Description(image.codec, image.width, image.height, image.depth, image.data.size()));
+  rec.Raw(QuickTimeDescription(image.codec, image.width, image.height, image.depth, image.data.size()));
   rec.Raw(image.data);
   b.Op(0x8200).Long(static_cast<std::uint32_t>(rec.Size())).Raw(rec.bytes());
   if (rec.Size() % 2 != 0) b.Byte(0);

@@ -66,18 +66,6 @@ struct Placement {
   const char* codec = "jpeg";
 };
 
-// An image description: codec, size, depth, clutId -1, no colour table.
-Bytes Description(const char* codec, int width, int height, int depth, std::size_t dataSize) {
-  PictureBuilder d;
-  d.Long(86);
-  for (int i = 0; i < 4; ++i) d.Byte(static_cast<std::uint8_t>(codec[i]));
-  d.Zeros(6).Word(0).Word(0).Word(0).Long(0).Long(0).Long(0);
-  d.Word(static_cast<std::uint16_t>(width)).Word(static_cast<std::uint16_t>(height)).Long(0x00480000).Long(0x00480000);
-  d.Long(static_cast<std::uint32_t>(dataSize)).Word(1);
-  d.Zeros(32).Word(static_cast<std::uint16_t>(depth)).Word(static_cast<std::uint16_t>(-1));
-  return d.Take();
-}
-
 // CompressedQuickTime: the record, its image description and the JPEG.
 void QuickTimeOp(PictureBuilder& b, const Bytes& jpeg, const Placement& p) {
   PictureBuilder rec;
@@ -88,7 +76,7 @@ void QuickTimeOp(PictureBuilder& b, const Bytes& jpeg, const Placement& p) {
   rec.Word(0).RectField(Rect{0, 0, 8, 16}).Long(0);  // mode, srcRect, accuracy
   rec.Long(static_cast<std::uint32_t>(p.mask.size()));
   rec.Raw(p.matte).Raw(p.mask);
-  rec.Raw(Description(p.codec, 16, 8, 24, jpeg.size()));
+  rec.Raw(QuickTimeDescription(p.codec, 16, 8, 24, jpeg.size()));
   rec.Raw(jpeg);
   b.Op(0x8200).Long(static_cast<std::uint32_t>(rec.Size())).Raw(rec.bytes());
 }
@@ -194,7 +182,7 @@ TEST(QuickTime, TheMatteGivesEachPixelItsCoverage) {
     for (int x = 0; x < 16; ++x) grey.push_back(x < 8 ? 0xFF : 0x80);
   }
   Placement matted;
-  matted.matte = Description("raw ", 16, 8, 40, grey.size());
+  matted.matte = QuickTimeDescription("raw ", 16, 8, 40, grey.size());
   matted.matte.insert(matted.matte.end(), grey.begin(), grey.end());
   const auto r = RenderWith(matted, true);
   EXPECT_TRUE(Near(r->At(12, 6), kRed));
@@ -249,7 +237,7 @@ Bytes HalfMatte() {
     lines.Byte(0xFF);  // end of line
   }
   const Bytes frame = PictureBuilder().Long(static_cast<std::uint32_t>(4 + lines.Size())).Raw(lines.bytes()).Take();
-  Bytes matte = Description("rle ", 16, 8, 40, frame.size());
+  Bytes matte = QuickTimeDescription("rle ", 16, 8, 40, frame.size());
   matte.insert(matte.end(), frame.begin(), frame.end());
   return matte;
 }
