@@ -26,6 +26,7 @@
 #include "pict2png/output_names.h"
 #include "pict2png/picture_conversion.h"
 #include "pict2png/picture_report.h"
+#include "pict2png/picture_selection.h"
 
 namespace {
 
@@ -100,10 +101,7 @@ class Run {
   void List(const std::string& name, const pict2png::ContainerContents& c);
   void Bundle(const std::string& name, const std::string& output);
   // --id: a resource by id; a document's picture by number or locator.
-  bool Selected(const pict2png::PictResource& p) const {
-    if (!cl_.idGiven) return true;
-    return cl_.idLocator.empty() ? p.id == cl_.id : p.locator == cl_.idLocator;
-  }
+  pict2png::PictureChoice Choice() const { return {cl_.idGiven, cl_.id, cl_.idLocator}; }
 
   const CommandLine& cl_;
   const pict2png::FilterEntries& filter_;
@@ -189,7 +187,7 @@ void Run::List(const std::string& name, const pict2png::ContainerContents& c) {
   }
   std::string resources;
   for (const pict2png::PictResource& p : c.pictures) {
-    if (!Selected(p)) continue;
+    if (!Choice().Matches(p)) continue;
     std::string kind;
     if (!p.error.empty()) {
       kind = "cannot be delivered: " + p.error;
@@ -254,9 +252,8 @@ void Run::List(const std::string& name, const pict2png::ContainerContents& c) {
 }
 
 void Run::Container(const std::string& name, const pict2png::ContainerContents& c, const std::string& output) {
-  if (!c.error.empty() && c.pictures.empty() && !c.hasDataFork) {
-    Unread(name, Status::kFileError, std::string("a broken ") + pict2png::ContainerKindName(c.kind) +
-                                         (c.kind == pict2png::ContainerKind::kOleCompound ? "" : " file") + ": " + c.error);
+  if (const std::string broken = pict2png::BrokenContainerMessage(c); !broken.empty()) {
+    Unread(name, Status::kFileError, broken);
     return;
   }
   if (cl_.list) {
@@ -265,60 +262,16 @@ void Run::Container(const std::string& name, const pict2png::ContainerContents& 
     return;
   }
   const bool document = pict2png::IsDocumentKind(c.kind);
-  const std::string container = ",\"container\":" + JsonString(name);
   if (document && cl_.conversion.infoOnly && !cl_.json) {
     // What the document is comes before what its pictures are.
     std::printf("%s%s: %s (%s), %zu picture%s\n", firstInfo_ ? "" : "\n", Printable(name).c_str(), c.documentKind.c_str(),
                 pict2png::ContainerKindName(c.kind), c.pictures.size(), c.pictures.size() == 1 ? "" : "s");
     firstInfo_ = true;  // its first picture follows without a blank line
   }
-  // Which pictures to convert, each with its output name.
-  struct Item {
-    std::string label;
-    const std::vector<std::uint8_t>* bytes;
-    std::string suffix;
-    const pict2png::PictResource* resource;
-    std::string json;
-  };
-  std::vector<Item> items;
-  if (c.hasDataFork && !cl_.idGiven) {
-    std::uint8_t head[pict2png::kDetectBytes] = {};
-    const std::size_t n = std::min(sizeof head, c.dataFork.size());
-    std::copy(c.dataFork.begin(), c.dataFork.begin() + static_cast<std::ptrdiff_t>(n), head);
-    if (pict2png::DetectFileType(head, n).recognised) {
-      items.push_back({name, &c.dataFork, "", nullptr, container + ",\"dataFork\":true"});
-    }
-  }
-  for (const pict2png::PictResource& p : c.pictures) {
-    if (!Selected(p)) continue;
-    if (document) {
-      items.push_back({name + " " + p.locator + (p.name.empty() ? "" : " \"" + p.name + "\""), &p.data,
-                       "-" + std::to_string(p.id), &p,
-                       container + ",\"containerKind\":" + JsonString(pict2png::ContainerKindName(c.kind)) +
-                           ",\"document\":" + JsonString(c.documentKind) +
-                           ",\"documentPictures\":" + std::to_string(c.pictures.size()) +
-                           ",\"picture\":{\"id\":" + std::to_string(p.id) + ",\"locator\":" + JsonString(p.locator) +
-                           ",\"name\":" + JsonString(p.name) + "}"});
-      continue;
-    }
-    items.push_back({name + " 'PICT' " + std::to_string(p.id) + (p.name.empty() ? "" : " \"" + p.name + "\""), &p.data,
-                     "-" + std::to_string(p.id), &p,
-                     container + ",\"resource\":{\"type\":\"PICT\",\"id\":" + std::to_string(p.id) +
-                         ",\"name\":" + JsonString(p.name) + "}"});
-  }
+  const std::vector<pict2png::SelectedPicture> items = pict2png::SelectPictures(name, c, Choice());
   if (items.empty()) {
-    const std::string what = std::string("a ") + pict2png::ContainerKindName(c.kind) + " file";
-    if (document) {
-      Unread(name, Status::kNoBitmap,
-             !cl_.idGiven ? c.documentKind + " with no PICT picture"
-             : cl_.idLocator.empty() ? c.documentKind + " with no picture number " + std::to_string(cl_.id)
-                                     : c.documentKind + " with no picture at " + cl_.idLocator);
-      if (!c.error.empty()) Error(name, Status::kFileError, c.error);
-      return;
-    }
-    Unread(name, Status::kNoBitmap,
-          cl_.idGiven ? what + " with no 'PICT' resource of id " + std::to_string(cl_.id)
-                      : what + " with no 'PICT' resource" + (c.hasDataFork ? " and no PICT data fork" : ""));
+    Unread(name, Status::kNoBitmap, pict2png::NoPictureMessage(c, Choice()));
+    if (document && !c.error.empty()) Error(name, Status::kFileError, c.error);
     return;
   }
   if (!output.empty() && items.size() > 1) {
@@ -326,7 +279,7 @@ void Run::Container(const std::string& name, const pict2png::ContainerContents& 
     Error(name, Status::kUsage, "holds " + std::to_string(items.size()) + " pictures for one output; pick one with --id");
     return;
   }
-  for (const Item& item : items) {
+  for (const pict2png::SelectedPicture& item : items) {
     if (item.resource != nullptr && !item.resource->error.empty()) {
       Unread(item.label, Status::kNoBitmap, item.resource->error);
       continue;
@@ -343,10 +296,7 @@ void Run::Container(const std::string& name, const pict2png::ContainerContents& 
     if (out.empty()) {
       out = DefaultOutput(name == kStdinName ? std::string("stdin") : name, cl_, FormatFor("x.png", cl_), item.suffix);
     }
-    // Resources hold the picture without its file header; a document's may
-    // keep it, and is told by content.
-    const bool bare = item.resource != nullptr && !item.resource->maybeFileHeader;
-    Picture(item.label, source, out, bare ? std::int16_t{5004} : std::int16_t{0}, item.json);
+    Picture(item.label, source, out, item.fileId, item.json);
   }
   if (!c.error.empty()) Error(name, Status::kFileError, c.error);
 }
@@ -393,7 +343,6 @@ void Run::Input(const std::string& name, const std::string& output) {
   const std::string shown = fromStdin ? kStdinName : name;
   std::vector<std::uint8_t> bytes;
   bool inMemory = false;
-  bool plainPicture = false;  // the file starts as a picture (perhaps behind MacBinary)
   std::error_code ec;
   const std::filesystem::file_status st = fromStdin ? std::filesystem::file_status() : std::filesystem::status(FsPath(name), ec);
   if (!fromStdin && !ec && st.type() == std::filesystem::file_type::directory && IsRtfdBundle(name)) {
@@ -420,10 +369,6 @@ void Run::Input(const std::string& name, const std::string& output) {
       return;
     }
     inMemory = true;
-    std::uint8_t head[pict2png::kDetectBytes] = {};
-    const std::size_t n = std::min(sizeof head, bytes.size());
-    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), head);
-    plainPicture = pict2png::DetectFileType(head, n).recognised;
   } else {
     // A file that starts as a plain picture is streamed; anything else small
     // enough is read whole to look for a container.
@@ -432,7 +377,6 @@ void Run::Input(const std::string& name, const std::string& output) {
       std::uint8_t head[pict2png::kDetectBytes] = {};
       const std::size_t n = std::fread(head, 1, sizeof head, f);
       const pict2png::FileType t = pict2png::DetectFileType(head, n);
-      plainPicture = t.recognised;
       const std::uintmax_t size = std::filesystem::file_size(FsPath(name), ec);
       if ((!t.recognised || t.macBinary) && !ec && size <= kContainerLimit && cl_.conversion.forcedFileId == 0) {
         std::rewind(f);
@@ -445,9 +389,7 @@ void Run::Input(const std::string& name, const std::string& output) {
   const std::string out = !output.empty() ? output : fromStdin ? std::string("-") : std::string();
   if (inMemory && cl_.conversion.forcedFileId == 0) {
     pict2png::ContainerContents contents;
-    // A MacBinary picture without resources is read as before, headers and all.
-    if (pict2png::ReadContainer(bytes.data(), bytes.size(), &contents) &&
-        !(plainPicture && contents.pictures.empty() && contents.error.empty() && !cl_.list)) {
+    if (pict2png::ReadAsContainer(bytes.data(), bytes.size(), cl_.list, &contents)) {
       Container(shown, contents, out);
       return;
     }

@@ -41,11 +41,15 @@ _DOCUMENT_KINDS = ("OLE2 compound file", "RTF", "RTFD")
 
 
 class Picture(NamedTuple):
-    """One picture a file holds: the file itself, its data fork, or a resource."""
+    """One picture a file holds: the file itself, its data fork, or a
+    resource, as pict2png chooses and names them."""
 
     resource: Optional[Resource]  # None: the file's (or data fork's) own bytes
     data: BytesLike
     input: str  # how the bytes begin, for render(): "auto" or "bare"
+    label: str = ""  # pict2png's name for it in messages ("NAME 'PICT' 128")
+    suffix: str = ""  # of its output name: "" or "-ID"
+    members: str = ""  # the further members pict2png's --json gives it, as JSON text with a leading comma
 
 
 def read_source(source: Source, argument: str = "data_or_path") -> Tuple[BytesLike, str]:
@@ -99,13 +103,6 @@ def _input_argument(value: Any, allowed: Tuple[str, ...]) -> Optional[str]:
     return value
 
 
-def _container(data: BytesLike) -> Optional[tuple]:
-    recognised, mac_binary = _pictfilter.detect_file_type(data)
-    if (recognised and not mac_binary) or len(data) > _INPUT_LIMIT:
-        return None
-    return _pictfilter.read_container(data)
-
-
 def is_rtfd_bundle(path: Union[str, os.PathLike]) -> bool:
     """A directory holding TXT.rtf: an RTFD bundle, read as one document."""
     return os.path.isfile(os.path.join(os.fspath(path), "TXT.rtf"))
@@ -114,33 +111,26 @@ def is_rtfd_bundle(path: Union[str, os.PathLike]) -> bool:
 def pictures_in(data: BytesLike, name: str = "<bytes>") -> List[Picture]:
     """Every picture in `data`: a container's data fork when it is a picture,
     then each 'PICT' resource in map order, or a document's pictures;
-    anything else is one picture."""
-    found = _container(data)
-    if found is None:
-        return [Picture(None, data, "auto")]
-    return _pictures_found(found, name)
+    anything else is one picture. Chosen by pict2png's own rule."""
+    if len(data) > _INPUT_LIMIT:
+        return [Picture(None, data, "auto", name)]
+    selected = _pictfilter.select_pictures(data, name)
+    if selected is None:
+        return [Picture(None, data, "auto", name)]
+    return _pictures(selected)
 
 
 def pictures_of_bundle(directory: Union[str, os.PathLike]) -> List[Picture]:
     """The pictures of an RTFD bundle's directory, as pictures_in gives a file's."""
-    return _pictures_found(read_rtfd_bundle(os.fspath(directory)), os.fspath(directory))
+    name = os.fspath(directory)
+    return _pictures(_pictfilter.select_bundle_pictures(_bundle_files(name), name))
 
 
-def _pictures_found(found: tuple, name: str) -> List[Picture]:
-    kind, data_fork, resources, error = found
+def _pictures(selected: list) -> List[Picture]:
     pictures: List[Picture] = []
-    if data_fork is not None and _pictfilter.detect_file_type(data_fork)[0]:
-        pictures.append(Picture(None, data_fork, "auto"))
-    for rid, rname, rdata, _compressed, rerror, locator in resources:
-        # A document's picture may keep its file header: told by content.
-        pictures.append(Picture(Resource(rid, rname, rdata, rerror, locator), rdata, "bare" if locator is None else "auto"))
-    if not pictures:
-        if error:
-            raise PictError(f"{name}: a broken {kind} file: {error}")
-        if kind in _DOCUMENT_KINDS:
-            raise PictError(f"{name}: a document ({kind}) with no PICT picture")
-        raise PictError(f"{name}: a {kind} file with no 'PICT' resource"
-                        + (" and no PICT data fork" if data_fork is not None else ""))
+    for label, suffix, members, data, bare, resource in selected:
+        r = None if resource is None else Resource(resource[0], resource[1], data, resource[2], resource[3])
+        pictures.append(Picture(r, data, "bare" if bare else "auto", label, suffix, members))
     return pictures
 
 
@@ -174,6 +164,10 @@ def pictures(path: Source) -> List[Resource]:
 def read_rtfd_bundle(directory: str) -> tuple:
     """read_container's tuple for an RTFD bundle's directory, its files read
     within pict2png's cap."""
+    return _pictfilter.read_rtfd_bundle(_bundle_files(directory))
+
+
+def _bundle_files(directory: str) -> List[Tuple[str, bytes]]:
     files = []
     total = 0
     for entry in sorted(os.scandir(directory), key=lambda e: e.name):
@@ -184,7 +178,7 @@ def read_rtfd_bundle(directory: str) -> tuple:
             raise PictError(f"{directory}: an RTFD bundle of {_TOO_LARGE}")
         with open(entry.path, "rb") as f:
             files.append((entry.name, f.read()))
-    return _pictfilter.read_rtfd_bundle(files)
+    return files
 
 
 def render(
@@ -244,13 +238,9 @@ def _single_picture(data: BytesLike, name: str) -> Tuple[Picture, str]:
     if len(pictures) > 1:
         raise PictError(f"{name}: holds {len(pictures)} pictures; pick one with pictfilter.resources()")
     picture = pictures[0]
-    r = picture.resource
-    if r is None:
-        return picture, name
-    where = f"'PICT' {r.id}" if r.locator is None else r.locator
-    if r.error:
-        raise PictError(f"{name}: {where}: {r.error}")
-    return picture, f"{name} {where}" + (f' "{r.name}"' if r.name else "")
+    if picture.resource is not None and picture.resource.error:
+        raise PictError(f"{picture.label}: {picture.resource.error}")
+    return picture, picture.label
 
 
 def info(data_or_path: Source, verbose: bool = False, *, input: Optional[str] = None) -> Dict[str, Any]:
@@ -261,16 +251,14 @@ def info(data_or_path: Source, verbose: bool = False, *, input: Optional[str] = 
     input = _input_argument(input, ("auto", "bare"))
     data, name = read_source(data_or_path)
     bare = input == "bare"
-    resource: Optional[Resource] = None
-    container = name
+    members = ""
     if input is None:
         picture, name = _single_picture(data, name)
-        data, bare, resource = picture.data, picture.input == "bare", picture.resource
+        data, bare, members = picture.data, picture.input == "bare", picture.members
     text, status, message = _pictfilter.info(data, name, _filter_library(), bare, verbose)
     report: Dict[str, Any] = json.loads(text)
-    if resource is not None:  # the members pict2png gives a resource's object
-        report["container"] = container
-        report["resource"] = {"type": "PICT", "id": resource.id, "name": resource.name}
+    if members:  # the members pict2png gives a container's picture
+        report.update(json.loads("{" + members[1:] + "}"))
     if status == Status.FILE_ERROR:
         raise PictError(message or f"{name}: cannot be read")
     return report

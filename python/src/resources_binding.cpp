@@ -8,7 +8,10 @@
 
 #include "containers/resource_containers.h"
 #include "pict2png/file_type_detect.h"
+#include "pict2png/picture_conversion.h"
+#include "pict2png/picture_selection.h"
 #include "python/src/argument_conversion.h"
+#include "python/src/binding_errors.h"
 
 namespace py = pybind11;
 
@@ -61,6 +64,60 @@ py::object ReadRtfdBundle(const std::vector<std::pair<std::string, py::bytes>>& 
   return Contents(contents);
 }
 
+// pict2png's choice of the pictures a container holds, each as (label,
+// suffix, json members, data, bare, (id, name, error, locator) or None for
+// the data fork); PictError with pict2png's cause when there is none.
+py::list Selection(const pict2png::ContainerContents& contents, const std::string& name) {
+  if (const std::string broken = pict2png::BrokenContainerMessage(contents); !broken.empty()) {
+    RaisePictError("", name + ": " + broken);
+  }
+  const std::vector<pict2png::SelectedPicture> items = pict2png::SelectPictures(name, contents, {});
+  if (items.empty()) RaisePictError("", name + ": " + pict2png::NoPictureMessage(contents, {}));
+  py::list out;
+  for (const pict2png::SelectedPicture& item : items) {
+    const pict2png::PictResource* p = item.resource;
+    const py::object resource =
+        p == nullptr ? py::object(py::none())
+                     : py::object(py::make_tuple(p->id, p->name, OrNone(p->error), OrNone(p->locator)));
+    out.append(py::make_tuple(item.label, item.suffix, item.json, Bytes(*item.bytes), item.fileId != 0, resource));
+  }
+  return out;
+}
+
+// The pictures pict2png converts of a file's bytes read whole; None when it
+// reads the bytes as one picture (no container, or a picture of its own).
+py::object SelectPictures(const py::object& data, const std::string& name) {
+  const ByteArgument bytes(data, "data");
+  std::uint8_t head[pict2png::kDetectBytes] = {};
+  const std::size_t n = std::min(sizeof head, bytes.size());
+  std::copy_n(bytes.data(), n, head);
+  const pict2png::FileType t = pict2png::DetectFileType(head, n);
+  if ((t.recognised && !t.macBinary) || bytes.size() > pict2png::kWholeInputLimit) return py::none();
+  pict2png::ContainerContents contents;
+  bool found;
+  {
+    py::gil_scoped_release unlocked;
+    found = pict2png::ReadAsContainer(bytes.data(), bytes.size(), false, &contents);
+  }
+  if (!found) return py::none();
+  return Selection(contents, name);
+}
+
+// The same for an RTFD bundle, given its files as [(name, bytes)].
+py::list SelectBundlePictures(const std::vector<std::pair<std::string, py::bytes>>& files, const std::string& name) {
+  std::vector<pict2png::BundleFile> bundle;
+  for (const auto& [file, data] : files) {
+    const std::string_view view = data;
+    bundle.push_back({file, std::vector<std::uint8_t>(view.begin(), view.end())});
+  }
+  pict2png::ContainerContents contents;
+  {
+    py::gil_scoped_release unlocked;
+    pict2png::ReadRtfdBundle(bundle, &contents);
+  }
+  return Selection(contents, name);
+}
+
 // (recognised, mac_binary): whether the bytes start as a picture file (with
 // or without the 512-byte header, perhaps behind MacBinary), by pict2png's
 // detection.
@@ -81,6 +138,11 @@ void RegisterResources(py::module_& m) {
         "fork, MacBinary or BinHex file, an OLE2 compound file or an RTF document; None for anything else.");
   m.def("read_rtfd_bundle", &ReadRtfdBundle, py::arg("files"),
         "read_container's tuple for an RTFD bundle, given its files as [(name, bytes)].");
+  m.def("select_pictures", &SelectPictures, py::arg("data"), py::arg("name"),
+        "The pictures pict2png converts of a file's bytes: [(label, suffix, json_members, data, bare, "
+        "(id, name, error, locator) or None)], None when the bytes are one picture; PictError when there is none.");
+  m.def("select_bundle_pictures", &SelectBundlePictures, py::arg("files"), py::arg("name"),
+        "select_pictures for an RTFD bundle, given its files as [(name, bytes)].");
   m.def("detect_file_type", &DetectFileType, py::arg("data"),
         "(recognised, mac_binary): whether the bytes start as a picture file.");
 }

@@ -31,6 +31,17 @@ def test_refusals_and_resources_as_pict2png_reports_them(pict2png: str, tmp_path
     container = tmp_path / "._Art"
     container.write_bytes(apple_double([(128, "Art", picture_v1((0, 0, 4, 8)))]))
     assert [pictfilter.info(container)] == _pict2png_json(pict2png, container)
+    # A document's picture and a container without pictures: pict2png's
+    # members and causes, from the selection both share.
+    document = tmp_path / "one.rtf"
+    document.write_bytes(b"{\\rtf1 {\\pict\\macpict " + picture_v1((0, 0, 4, 8)).hex().encode() + b"}}")
+    assert [pictfilter.info(document)] == _pict2png_json(pict2png, document)
+    for name, data in (("empty.rtf", b"{\\rtf1 no pictures}"), ("broken.rtf", b"{\\rtf1 {\\pict\\macpict}}")):
+        (tmp_path / name).write_bytes(data)
+        refused = _pict2png_json(pict2png, tmp_path / name)
+        with pytest.raises(pictfilter.PictError) as raised:
+            pictfilter.info(tmp_path / name)
+        assert [str(raised.value)] == [f"{r['file']}: {r['error']}" for r in refused]
     with pytest.raises(FileNotFoundError):
         pictfilter.info(tmp_path / "missing.pict")
 
