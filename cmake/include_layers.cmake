@@ -32,7 +32,7 @@ set(allowed_gdk-pixbuf gdk-pixbuf include/pictfilter)
 set(allowed_python python include/pictfilter
     pict2png/picture_conversion.h pict2png/picture_report.h pict2png/file_type_detect.h pict2png/refusal_messages.h
     pict2png/image_writer.h pict2png/command_line.h pict2png/picture_selection.h pict2png/output_names.h
-    pict2png/canvas_image.h host/filter_entries.h containers/resource_containers.h)
+    host/filter_entries.h containers/resource_containers.h)
 
 set(test_support_only render/geometry render/quicktime render/text render/model render/raster render/api
     python gdk-pixbuf)

@@ -1,6 +1,6 @@
 """The extension module over the renderer's C API (pictrender.h)."""
 
-from typing import Dict, List, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 _Buffer = Union[bytes, bytearray, memoryview]
 
@@ -82,6 +82,20 @@ def first_bitmap(
     data: _Buffer, library: str, bare: bool = ..., rgba: bool = ..., max_pixels: Optional[int] = ...
 ) -> RenderedImage: ...
 
+def convert(
+    data: _Buffer,
+    output: str,
+    library: str,
+    bare: bool = ...,
+    *,
+    dpi: Optional[float] = ...,
+    scale: Optional[float] = ...,
+    background: Optional[Any] = ...,
+    first_bitmap: bool = ...,
+) -> Tuple[int, str, List[str], bool]: ...
+def base_name(path: str) -> str: ...
+
+PNG_EXTENSION: str
 FILTER_LIBRARY: str
 INPUT_LIMIT: int
 STATUSES: Dict[str, int]

@@ -29,7 +29,6 @@ import hashlib
 import json
 import os
 import sys
-import tempfile
 from pathlib import Path
 from typing import Any, Dict, Iterable, Iterator, List, NamedTuple, Optional, Sequence, Set, TextIO
 
@@ -64,13 +63,6 @@ class Options(NamedTuple):
         return {"dpi": self.dpi, "scale": self.scale,
                 "background": bg if bg is None or isinstance(bg, str) else list(bg),
                 "firstBitmap": self.first_bitmap}
-
-
-def _base_name(name: str) -> str:
-    # pict2png's rule: no extension, no "._" of an AppleDouble file.
-    stem, ext = os.path.splitext(name)
-    base = stem if ext and stem else name
-    return base[2:] if len(base) > 2 and base.startswith("._") else base
 
 
 def _walk(directory: Path) -> Iterator[Path]:
@@ -146,12 +138,12 @@ def plan(inputs: Sequence[str | os.PathLike]) -> List[FileJob]:
     entries = [(i, path, rel) for i, (path, rel) in enumerate(found) if rel not in paired]
     stems: Dict[str, int] = {}
     for _i, _path, rel in entries:
-        stem = str(Path(rel).parent / _base_name(Path(rel).name))
+        stem = str(Path(rel).parent / _pictfilter.base_name(Path(rel).name))
         stems[stem] = stems.get(stem, 0) + 1
     jobs = []
     taken: Set[str] = set()
     for i, path, rel in entries:
-        stem = str(Path(rel).parent / _base_name(Path(rel).name))
+        stem = str(Path(rel).parent / _pictfilter.base_name(Path(rel).name))
         if stems[stem] > 1:
             stem = rel
         unique, n = stem, 1
@@ -204,25 +196,19 @@ def _cause(e: BaseException, path: str) -> str:
     return str(e) or type(e).__name__
 
 
-def _write_png(rendered, path: Path) -> None:
-    from PIL import Image
-
-    image = Image.frombytes(rendered.mode, (rendered.width, rendered.height), rendered.tobytes())
-    if image.mode == "RGBA" and image.getextrema()[3][0] == 255:
-        image = image.convert("RGB")  # an opaque background: no alpha to keep
+def _convert(picture: _api.Picture, path: Path, options: Options) -> List[str]:
+    """Writes the picture's PNG as pict2png -d writes it (its conversion,
+    writer and palette); returns the warnings. Raises PictError with
+    pict2png's cause when it writes nothing."""
     path.parent.mkdir(parents=True, exist_ok=True)
-    # Written beside its place and renamed, so that an existing PNG is always whole.
-    fd, tmp = tempfile.mkstemp(prefix="." + path.name + ".", suffix=".tmp", dir=path.parent)
-    try:
-        with os.fdopen(fd, "wb") as f:
-            image.save(f, format="PNG", dpi=(rendered.dpi, rendered.dpi))
-        os.replace(tmp, path)
-    except BaseException:
-        try:
-            os.unlink(tmp)
-        except OSError:
-            pass
-        raise
+    status, message, warnings, wrote = _pictfilter.convert(
+        picture.data, str(path), _api._filter_library(), picture.input == "bare", dpi=options.dpi,
+        scale=options.scale, background=options.background, first_bitmap=options.first_bitmap)
+    if status == _api.Status.OK:
+        return list(warnings)
+    if status == _api.Status.CORRUPT and wrote:
+        return list(warnings) + [message]  # drawn as far as the data goes, as pict2png keeps it
+    raise PictError(message)
 
 
 def convert_file(job: FileJob, out_dir: str, done: Optional[Dict[str, Dict[str, Any]]] = None,
@@ -249,10 +235,10 @@ def convert_file(job: FileJob, out_dir: str, done: Optional[Dict[str, Dict[str, 
             data, _name = _api.read_source(path)
             digest = hashlib.sha256(data).hexdigest()
             if companion:
-                found = _pictfilter.read_container(data)
-                listed = [] if found is None else found[2]
-                held = [_api.Picture(_api.Resource(rid, rname, rdata, rerror, locator), rdata, "bare")
-                        for rid, rname, rdata, _c, rerror, locator in listed]
+                try:
+                    held = [p for p in _api.pictures_in(data, name) if p.resource is not None]
+                except PictError:
+                    held = []  # Finder information only
             else:
                 try:
                     held = _api.pictures_in(data, name)
@@ -267,7 +253,7 @@ def convert_file(job: FileJob, out_dir: str, done: Optional[Dict[str, Dict[str, 
     wanted = options.record()
     for picture, name, digest in pictures:
         r = picture.resource
-        output = job.output_stem + ("" if r is None else f"-{r.id}") + ".png"
+        output = job.output_stem + picture.suffix + _pictfilter.PNG_EXTENSION
         earlier = done.get(output)
         if earlier is not None and earlier.get("options") == wanted and earlier.get("sha256") == digest:
             records.append({"output": output, "status": "skipped"})
@@ -276,14 +262,11 @@ def convert_file(job: FileJob, out_dir: str, done: Optional[Dict[str, Dict[str, 
             records.append(_record(name, r, None, "error", error=r.error, options=options, digest=digest))
             continue
         try:
-            rendered = _api.render(picture.data, dpi=options.dpi, scale=options.scale, first_bitmap=options.first_bitmap,
-                                   mode="RGB" if options.background is None else "RGBA",
-                                   background=options.background, input=picture.input)
-            _write_png(rendered, Path(out_dir) / output)
+            warnings = _convert(picture, Path(out_dir) / output, options)
         except (PictError, MemoryError, OSError) as e:
             records.append(_record(name, r, None, "error", error=_cause(e, output), options=options, digest=digest))
             continue
-        records.append(_record(name, r, output, "ok", rendered.warnings, options=options, digest=digest))
+        records.append(_record(name, r, output, "ok", warnings, options=options, digest=digest))
     return records
 
 

@@ -15,6 +15,7 @@
 #include "python/src/binding_errors.h"
 #include "python/src/bitmap_sink.h"
 #include "python/src/rendered_image.h"
+#include "pict2png/output_names.h"
 #include "pict2png/picture_conversion.h"
 #include "pict2png/picture_report.h"
 
@@ -143,6 +144,41 @@ RenderedImage FirstBitmap(const py::object& data, const py::object& library_argu
   return RenderedImage(r, sink.TakePixels(), std::move(warnings), std::move(stop_reason));
 }
 
+// (status, message, warnings, wrote): the picture in `data` converted to the
+// PNG file `output` by pict2png's own conversion (the filter's bitmap or the
+// renderer's drawing, as pict2png chooses; its writer, palette and all), with
+// pict2png's options --dpi, --scale, --background and --first-bitmap.
+py::tuple Convert(const py::object& data, const py::object& output_argument, const py::object& library_argument,
+                  const py::object& bare_argument, const py::object& dpi, const py::object& scale,
+                  const py::object& background, const py::object& first_bitmap_argument) {
+  const std::string output = StringArgument(output_argument, "output");
+  const std::string library = StringArgument(library_argument, "library");
+  const bool bare = FlagArgument(bare_argument, "bare");
+  const bool firstBitmap = FlagArgument(first_bitmap_argument, "first_bitmap");
+  pict2png::ConversionOptions options;
+  options.forcedFileId = bare ? std::int16_t{5004} : std::int16_t{0};
+  options.format = pict2png::OutputFormat::kPng;
+  options.output = output;
+  if (firstBitmap) options.render.draw = pict2png::DrawChoice::kFirstBitmap;
+  if (const auto v = PositiveArgument(dpi, "dpi")) options.render.dpi = *v;
+  if (const auto v = PositiveArgument(scale, "scale")) options.render.scale = *v;
+  options.render.backgroundGiven = BackgroundArgument(background, options.render.background);
+  const ByteArgument bytes(data, "data");
+  const pict2png::FilterEntries& filter = Filter(library);
+  pict2png::PictureSource source;
+  source.inMemory = true;
+  source.bytes = bytes.data();
+  source.size = bytes.size();
+  pict2png::ConversionReport report;
+  std::string message;
+  pict2png::Status status;
+  {
+    py::gil_scoped_release unlocked;
+    status = pict2png::ConvertPicture(filter, source, options, &report, &message);
+  }
+  return py::make_tuple(static_cast<int>(status), message, report.warnings, report.wrote);
+}
+
 }  // namespace
 
 void RegisterInfo(py::module_& m) {
@@ -153,6 +189,15 @@ void RegisterInfo(py::module_& m) {
         py::arg("rgba") = py::bool_(true), py::arg("max_pixels") = py::none(),
         "The filter's first bitmap as pict2png --first-bitmap gives it, refused past max_pixels "
         "(default: the renderer's limit). Releases the GIL.");
+  m.def("convert", &Convert, py::arg("data"), py::arg("output"), py::arg("library"), py::arg("bare") = py::bool_(false),
+        py::kw_only(), py::arg("dpi") = py::none(), py::arg("scale") = py::none(), py::arg("background") = py::none(),
+        py::arg("first_bitmap") = py::bool_(false),
+        "(status, message, warnings, wrote): the picture written to `output` as pict2png writes it. Releases the GIL.");
+  // pict2png's output names: an input's name without folder and extension,
+  // and the extension of its PNG.
+  m.def("base_name", [](const std::string& path) { return pict2png::BaseName(path); }, py::arg("path"),
+        "An input's name as pict2png's outputs take it: no folder, no extension, no \"._\" of an AppleDouble file.");
+  m.attr("PNG_EXTENSION") = pict2png::FormatExtension(pict2png::OutputFormat::kPng);
   // pict2png's exit statuses by name, from its own enum: the package's
   // `Status` is built from them.
   py::dict statuses;

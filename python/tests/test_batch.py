@@ -20,7 +20,7 @@ from PIL import Image
 
 import pictfilter
 from pictfilter import batch
-from picture_bytes import apple_double, paint_rect_v1, picture_v1, picture_v2_header, resource_fork
+from picture_bytes import apple_double, packed_bitmap_v1, paint_rect_v1, picture_v1, picture_v2_header, resource_fork
 
 
 def _archive(root: Path) -> Path:
@@ -55,11 +55,11 @@ def test_archive_converts_mirrored_with_manifest(tmp_path: Path) -> None:
         ("archive/maps/old/b.pct", None, "archive/maps/old/b.pct.png", "ok"),
         ("archive/maps/old/b.pict", None, "archive/maps/old/b.pict.png", "ok"),
     ]
-    assert "no picture" in records[2]["error"]
+    assert "not a PICT picture" in records[2]["error"]  # pict2png's cause
     assert all(isinstance(r["warnings"], list) for r in records)
     with Image.open(out / "archive/maps/a.png") as png:
         assert png.size == (20, 10)
-        assert np.array_equal(np.asarray(png), np.asarray(pictfilter.render(top / "maps/a.pict", mode="RGB")))
+        assert np.array_equal(np.asarray(png.convert("RGB")), np.asarray(pictfilter.render(top / "maps/a.pict", mode="RGB")))
 
 
 def test_second_run_resumes(tmp_path: Path) -> None:
@@ -279,3 +279,45 @@ def test_dask_worker_in_another_folder_with_relative_paths(tmp_path: Path) -> No
     missing = [r for r in records if r["input"] == "archive/missing.pict"]
     assert missing[0]["status"] == "error"
     assert missing[0]["error"] == str(client_dir / "archive" / "missing.pict") + ": No such file or directory"
+
+
+def _pngs(folder: Path) -> dict:
+    return {p.relative_to(folder).as_posix(): p.read_bytes() for p in sorted(folder.rglob("*.png"))}
+
+
+def _as_pict2png_writes(pict2png: str, inputs, tmp_path: Path, *options: str, **batch_options) -> None:
+    """The batch's PNGs are pict2png -d's, by name and byte for byte."""
+    ours, theirs = tmp_path / "batch", tmp_path / "pict2png"
+    batch.run(inputs, ours, progress=False, **batch_options)
+    theirs.mkdir()
+    subprocess.run([pict2png, "-q", "-d", str(theirs), *options, *map(str, inputs)], capture_output=True)
+    assert _pngs(theirs), "pict2png wrote nothing"
+    assert _pngs(ours).keys() == _pngs(theirs).keys()
+    for name, data in _pngs(theirs).items():
+        assert _pngs(ours)[name] == data, name
+
+
+@pytest.mark.parametrize("options,batch_options", [((), {}), (("--background", "transparent"), {"background": "transparent"}),
+                                                   (("--first-bitmap",), {"first_bitmap": True})],
+                         ids=["default", "transparent", "first bitmap"])
+def test_pngs_are_the_ones_pict2png_writes(pict2png: str, tmp_path: Path, options, batch_options) -> None:
+    # A drawing (the renderer's canvas, as a palette), a lone bitmap (the
+    # filter's rows), a container's resources and a document's pictures.
+    src = tmp_path / "in"
+    src.mkdir()
+    bits = packed_bitmap_v1(16, [bytes([0xF0, 0x0F]), bytes([0x55, 0xAA]), bytes([0xFF, 0x00])])
+    inputs = {
+        "drawing.pict": picture_v2_header(picture_v1((0, 0, 10, 20), paint_rect_v1((2, 3, 8, 9)))),
+        "bits.pict": picture_v1((0, 0, 3, 16), bits),
+        "._Art": apple_double([(128, "Art", picture_v1((0, 0, 4, 8), paint_rect_v1((0, 0, 2, 2)))),
+                               (129, "", picture_v1((0, 0, 3, 16), bits))]),
+        "doc.rtf": b"{\\rtf1 {\\pict\\macpict " + picture_v1((0, 0, 5, 6)).hex().encode() + b"}}",
+    }
+    for name, data in inputs.items():
+        (src / name).write_bytes(data)
+    _as_pict2png_writes(pict2png, [src / name for name in inputs], tmp_path, *options, **batch_options)
+
+
+def test_real_pictures_as_pict2png_writes_them(pict2png: str, corpus: Path, tmp_path: Path) -> None:
+    pictures = sorted(p for p in (corpus / "real").iterdir() if p.is_file() and p.name != "SOURCES.tsv")
+    _as_pict2png_writes(pict2png, pictures, tmp_path)
