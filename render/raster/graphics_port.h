@@ -1,7 +1,9 @@
 // The graphics port a picture is played on: the canvas (the picture frame
 // × a scale), the coordinate mapping with the picture's origin, the clip
 // region and the drawing state QuickDraw keeps (colours, pen, patterns,
-// text). Every drawing ends in Paint: a device region, a source and a mode.
+// text). Every drawing ends in the port: Paint (a device region, a pixel
+// source and a mode: bitmaps, images, shapes, lines) or PaintCoverage (the
+// same with a coverage in place of the source: text's glyphs).
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,9 @@
 // a picture names is mapped to the family of closest metrics. Two engines
 // implement this interface: FreeType with fontconfig's free fonts
 // (text_engine_freetype.cpp) and, on Windows, GDI with Windows' own fonts
-// (text_engine_gdi.cpp); both follow the rules of text_rules.h.
+// (text_engine_gdi.cpp); both follow the rules of text_rules.h. A build
+// with neither (32-bit Linux) has text_engine_unavailable.cpp, whose Create
+// gives no engine, so text is reported as not drawn.
 #pragma once
 
 #include <cstddef>
