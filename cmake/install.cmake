@@ -5,13 +5,17 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-target_include_directories(pictfilter INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-install(TARGETS pictfilter EXPORT pictfilterTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/pictfilter/pictfilter.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pictfilter)
+# A library of the package and its header, in include/pictfilter/.
+function(pictfilter_install_library target header)
+  target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  install(TARGETS ${target} EXPORT pictfilterTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/include/pictfilter/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pictfilter)
+endfunction()
+
+pictfilter_install_library(pictfilter pictfilter.h)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/docs/host-guide.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(WIN32)
@@ -21,13 +25,7 @@ endif()
 # The renderer's library and header, in the same package
 # (find_package(pictfilter) -> pictfilter::pictrender).
 if(TARGET pictrender)
-  target_include_directories(pictrender INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  install(TARGETS pictrender EXPORT pictfilterTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/include/pictfilter/pictrender.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pictfilter)
+  pictfilter_install_library(pictrender pictrender.h)
 endif()
 
 set(PICTFILTER_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/pictfilter)

@@ -107,3 +107,18 @@ endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${properties})
   endif()
 endfunction()
+
+# pict_gtest_avcodec_major(<program> <macro>): where the renderer opens
+# libavcodec (PICTRENDER_AVCODEC_INCLUDE, natively), <macro> is its major
+# version as a string, so that the program's libavcodec cases open the
+# library the renderer opens and skip where it is not installed.
+function(pict_gtest_avcodec_major target macro)
+  if(NOT PICTRENDER_AVCODEC_INCLUDE OR WIN32)
+    return()
+  endif()
+  file(STRINGS ${PICTRENDER_AVCODEC_INCLUDE}/libavcodec/version_major.h avcodec_major_line
+    REGEX "#define LIBAVCODEC_VERSION_MAJOR")
+  string(REGEX MATCH "[0-9]+" avcodec_major "${avcodec_major_line}")
+  target_compile_definitions(${target} PRIVATE ${macro}="${avcodec_major}")
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+endfunction()

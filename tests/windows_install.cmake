@@ -5,13 +5,7 @@
 # pict2png.exe, stripped too, given its name.
 #   cmake -DBUILD_DIR= -DSTAGE= -DDLL= -DOBJDUMP= -DC_COMPILER= -DEMULATOR=
 #         -DHOST_SOURCE= -DPICTURE= [-DPICT2PNG=pict2png.exe] -P windows_install.cmake
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/script_helpers.cmake)  # run()
 
 set(prefix /pictfilter)
 file(REMOVE_RECURSE ${STAGE})

@@ -4,13 +4,7 @@
 # the versioned library names, what the version file accepts and refuses,
 # and the licence; then installs again with --strip into a DESTDIR staging
 # directory and checks that it is complete, stripped and still works.
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/script_helpers.cmake)  # run()
 
 set(WANT "lines=120 width=160 bits=8 palette=256")
 string(REGEX MATCH "^[0-9]+" MAJOR "${VERSION}")

@@ -40,6 +40,15 @@ const pict2png::FilterEntries& Filter(const std::string& path) {
   return *entry;
 }
 
+// The argument's bytes as pict2png's source of a picture in memory.
+pict2png::PictureSource InMemory(const ByteArgument& bytes) {
+  pict2png::PictureSource source;
+  source.inMemory = true;
+  source.bytes = bytes.data();
+  source.size = bytes.size();
+  return source;
+}
+
 // (json, status, message): pict2png --info --json's object for the picture in
 // `data`, its exit status and the message it would print (empty for none).
 py::tuple Info(const py::object& data, const py::object& name_argument, const py::object& library_argument,
@@ -50,10 +59,7 @@ py::tuple Info(const py::object& data, const py::object& name_argument, const py
   const bool verbose = FlagArgument(verbose_argument, "verbose");
   const ByteArgument bytes(data, "data");
   const pict2png::FilterEntries& filter = Filter(library);
-  pict2png::PictureSource source;
-  source.inMemory = true;
-  source.bytes = bytes.data();
-  source.size = bytes.size();
+  const pict2png::PictureSource source = InMemory(bytes);
   pict2png::ConversionOptions options;
   options.infoOnly = true;
   // Resources hold the picture without its file header, as pict2png reads them.
@@ -84,10 +90,7 @@ RenderedImage FirstBitmap(const py::object& data, const py::object& library_argu
   if (max_pixels == 0) max_pixels = PICTRENDER_DEFAULT_MAX_PIXELS;
   const ByteArgument bytes(data, "data");
   const pict2png::FilterEntries& filter = Filter(library);
-  pict2png::PictureSource source;
-  source.inMemory = true;
-  source.bytes = bytes.data();
-  source.size = bytes.size();
+  const pict2png::PictureSource source = InMemory(bytes);
   BitmapSink sink(max_pixels, rgba ? 4 : 3);
   pict2png::ConversionOptions options;
   options.forcedFileId = bare ? std::int16_t{5004} : std::int16_t{0};
@@ -165,10 +168,7 @@ py::tuple Convert(const py::object& data, const py::object& output_argument, con
   options.render.backgroundGiven = BackgroundArgument(background, options.render.background);
   const ByteArgument bytes(data, "data");
   const pict2png::FilterEntries& filter = Filter(library);
-  pict2png::PictureSource source;
-  source.inMemory = true;
-  source.bytes = bytes.data();
-  source.size = bytes.size();
+  const pict2png::PictureSource source = InMemory(bytes);
   pict2png::ConversionReport report;
   std::string message;
   pict2png::Status status;

@@ -49,8 +49,10 @@ py::object ReadContainer(const py::object& data) {
   return Contents(contents);
 }
 
-// An RTFD bundle's pictures from its files, [(name, bytes)].
-py::object ReadRtfdBundle(const std::vector<std::pair<std::string, py::bytes>>& files) {
+using BundleFiles = std::vector<std::pair<std::string, py::bytes>>;
+
+// The contents of an RTFD bundle, given its files as [(name, bytes)].
+pict2png::ContainerContents BundleContents(const BundleFiles& files) {
   std::vector<pict2png::BundleFile> bundle;
   for (const auto& [name, data] : files) {
     const std::string_view view = data;
@@ -61,8 +63,11 @@ py::object ReadRtfdBundle(const std::vector<std::pair<std::string, py::bytes>>& 
     py::gil_scoped_release unlocked;
     pict2png::ReadRtfdBundle(bundle, &contents);
   }
-  return Contents(contents);
+  return contents;
 }
+
+// An RTFD bundle's pictures from its files.
+py::object ReadRtfdBundle(const BundleFiles& files) { return Contents(BundleContents(files)); }
 
 // pict2png's choice of the pictures a container holds, each as (label,
 // suffix, json members, data, bare, (id, name, error, locator) or None for
@@ -104,18 +109,8 @@ py::object SelectPictures(const py::object& data, const std::string& name) {
 }
 
 // The same for an RTFD bundle, given its files as [(name, bytes)].
-py::list SelectBundlePictures(const std::vector<std::pair<std::string, py::bytes>>& files, const std::string& name) {
-  std::vector<pict2png::BundleFile> bundle;
-  for (const auto& [file, data] : files) {
-    const std::string_view view = data;
-    bundle.push_back({file, std::vector<std::uint8_t>(view.begin(), view.end())});
-  }
-  pict2png::ContainerContents contents;
-  {
-    py::gil_scoped_release unlocked;
-    pict2png::ReadRtfdBundle(bundle, &contents);
-  }
-  return Selection(contents, name);
+py::list SelectBundlePictures(const BundleFiles& files, const std::string& name) {
+  return Selection(BundleContents(files), name);
 }
 
 // (recognised, mac_binary): whether the bytes start as a picture file (with

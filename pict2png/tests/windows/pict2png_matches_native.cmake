@@ -4,9 +4,8 @@
 # pixels, decoded by ImageMagick, are the native netpbm images'.
 #   cmake -DEMULATOR=wine -DPICT2PNG=x.exe -DNATIVE_PICT2PNG=x -DPICTURES=dir
 #         -DWORK=dir -DIMAGEMAGICK=convert -P pict2png_matches_native.cmake
-file(GLOB pictures LIST_DIRECTORIES false ${PICTURES}/*)
-list(FILTER pictures EXCLUDE REGEX "/SOURCES\\.tsv$")
-list(SORT pictures)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/script_helpers.cmake)
+pict_corpus_pictures(pictures ${PICTURES})
 list(LENGTH pictures count)
 if(count EQUAL 0)
   message("SKIPPED: no pictures in ${PICTURES} (set PICTFILTER_CORPUS_DIR)")
