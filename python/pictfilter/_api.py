@@ -142,17 +142,12 @@ def resources(path: Source) -> List[Resource]:
     for a file that is none of these. Raises PictError for a container whose
     structure is broken."""
     if isinstance(path, (str, os.PathLike)) and is_rtfd_bundle(path):
-        found = read_rtfd_bundle(os.fspath(path))
         name = os.fspath(path)
+        listed = _pictfilter.list_bundle_pictures(_bundle_files(name), name)
     else:
         data, name = read_source(path, "path")
-        found = _pictfilter.read_container(data)
-    if found is None:
-        return []
-    kind, _data_fork, listed, error = found
-    if error and not listed:
-        raise PictError(f"{name}: a broken {kind} file: {error}")
-    return [Resource(rid, rname, rdata, rerror, locator) for rid, rname, rdata, _c, rerror, locator in listed]
+        listed = _pictfilter.list_pictures(data, name)
+    return [] if listed is None else [Resource(*r) for r in listed]
 
 
 def pictures(path: Source) -> List[Resource]:
@@ -161,13 +156,8 @@ def pictures(path: Source) -> List[Resource]:
     return resources(path)
 
 
-def read_rtfd_bundle(directory: str) -> tuple:
-    """read_container's tuple for an RTFD bundle's directory, its files read
-    within pict2png's cap."""
-    return _pictfilter.read_rtfd_bundle(_bundle_files(directory))
-
-
 def _bundle_files(directory: str) -> List[Tuple[str, bytes]]:
+    """An RTFD bundle's files, [(name, bytes)], read within pict2png's cap."""
     files = []
     total = 0
     for entry in sorted(os.scandir(directory), key=lambda e: e.name):

@@ -66,16 +66,31 @@ pict2png::ContainerContents BundleContents(const BundleFiles& files) {
   return contents;
 }
 
-// An RTFD bundle's pictures from its files.
-py::object ReadRtfdBundle(const BundleFiles& files) { return Contents(BundleContents(files)); }
+
+// Raises PictError with pict2png's cause for a container too broken to give
+// anything.
+void RefuseBroken(const pict2png::ContainerContents& contents, const std::string& name) {
+  if (const std::string broken = pict2png::BrokenContainerMessage(contents); !broken.empty()) {
+    RaisePictError("", name + ": " + broken);
+  }
+}
+
+// Every picture a container lists, [(id, name, data, error, locator)], in
+// its order; PictError for a broken one.
+py::list Listed(const pict2png::ContainerContents& contents, const std::string& name) {
+  RefuseBroken(contents, name);
+  py::list out;
+  for (const pict2png::PictResource& p : contents.pictures) {
+    out.append(py::make_tuple(p.id, p.name, Bytes(p.data), OrNone(p.error), OrNone(p.locator)));
+  }
+  return out;
+}
 
 // pict2png's choice of the pictures a container holds, each as (label,
 // suffix, json members, data, bare, (id, name, error, locator) or None for
 // the data fork); PictError with pict2png's cause when there is none.
 py::list Selection(const pict2png::ContainerContents& contents, const std::string& name) {
-  if (const std::string broken = pict2png::BrokenContainerMessage(contents); !broken.empty()) {
-    RaisePictError("", name + ": " + broken);
-  }
+  RefuseBroken(contents, name);
   const std::vector<pict2png::SelectedPicture> items = pict2png::SelectPictures(name, contents, {});
   if (items.empty()) RaisePictError("", name + ": " + pict2png::NoPictureMessage(contents, {}));
   py::list out;
@@ -108,6 +123,23 @@ py::object SelectPictures(const py::object& data, const std::string& name) {
   return Selection(contents, name);
 }
 
+// The pictures a container or document lists; None when the bytes are neither.
+py::object ListPictures(const py::object& data, const std::string& name) {
+  const ByteArgument bytes(data, "data");
+  pict2png::ContainerContents contents;
+  bool found;
+  {
+    py::gil_scoped_release unlocked;
+    found = pict2png::ReadContainer(bytes.data(), bytes.size(), &contents);
+  }
+  if (!found) return py::none();
+  return Listed(contents, name);
+}
+
+py::list ListBundlePictures(const BundleFiles& files, const std::string& name) {
+  return Listed(BundleContents(files), name);
+}
+
 // The same for an RTFD bundle, given its files as [(name, bytes)].
 py::list SelectBundlePictures(const BundleFiles& files, const std::string& name) {
   return Selection(BundleContents(files), name);
@@ -131,13 +163,16 @@ void RegisterResources(py::module_& m) {
   m.def("read_container", &ReadContainer, py::arg("data"),
         "(kind, data_fork, [(id, name, data, compressed, error, locator)], error) for an AppleDouble, resource "
         "fork, MacBinary or BinHex file, an OLE2 compound file or an RTF document; None for anything else.");
-  m.def("read_rtfd_bundle", &ReadRtfdBundle, py::arg("files"),
-        "read_container's tuple for an RTFD bundle, given its files as [(name, bytes)].");
   m.def("select_pictures", &SelectPictures, py::arg("data"), py::arg("name"),
         "The pictures pict2png converts of a file's bytes: [(label, suffix, json_members, data, bare, "
         "(id, name, error, locator) or None)], None when the bytes are one picture; PictError when there is none.");
   m.def("select_bundle_pictures", &SelectBundlePictures, py::arg("files"), py::arg("name"),
         "select_pictures for an RTFD bundle, given its files as [(name, bytes)].");
+  m.def("list_pictures", &ListPictures, py::arg("data"), py::arg("name"),
+        "Every picture a container or document lists, [(id, name, data, error, locator)]; None for anything "
+        "else; PictError with pict2png's cause for a broken one.");
+  m.def("list_bundle_pictures", &ListBundlePictures, py::arg("files"), py::arg("name"),
+        "list_pictures for an RTFD bundle, given its files as [(name, bytes)].");
   m.def("detect_file_type", &DetectFileType, py::arg("data"),
         "(recognised, mac_binary): whether the bytes start as a picture file.");
 }
