@@ -1,5 +1,5 @@
 // The port on its own: the frame's mapping onto the canvas, the clip, and
-// Paint with a pattern source, the one path every drawing takes.
+// Paint with a pattern source, the path of every drawing but text's coverage.
 #include <gtest/gtest.h>
 
 #include "render/raster/graphics_port.h"
