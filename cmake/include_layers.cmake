@@ -25,7 +25,7 @@ set(allowed_render_vector render/vector render/raster render/model render/quickt
 # The API's tests replay the fuzzer's findings through the fuzzer's own run
 # of an input.
 set(allowed_render_api render/api render/vector render/raster render/model render/quicktime render/text render/geometry
-    include/pictfilter fuzz/render_fuzz_run.h)
+    include/pictfilter fuzz/render_fuzz_run.h fuzz/vector_fuzz_run.h)
 
 # Users of the installed interface. The desktop loader needs nothing else;
 # the Python package's info and resources also reach pict2png's report, the

@@ -78,7 +78,10 @@ std::vector<std::string> TextStrings(const pictrender::Picture& picture) {
     const auto* text = std::get_if<pictrender::TextOp>(&op.body);
     if (text == nullptr) continue;
     std::string utf8;
-    for (const char byte : text->bytes) AppendUtf8(utf8, pictrender::MacRomanToUnicode(static_cast<std::uint8_t>(byte)));
+    // A NUL would end the C string early; nothing else is left out.
+    for (const char byte : text->bytes) {
+      if (byte != '\0') AppendUtf8(utf8, pictrender::MacRomanToUnicode(static_cast<std::uint8_t>(byte)));
+    }
     strings.push_back(std::move(utf8));
   }
   return strings;
