@@ -166,11 +166,11 @@ void Run::Picture(const std::string& name, const pict2png::PictureSource& source
   }
   if (cl_.verbose && !options.infoOnly && report.rendered && report.render.vector) {
     const pict2png::RenderReport& d = report.render;
-    std::fprintf(stderr, "pict2png: %s: version %d, %u bytes, written as %s on a page of %g x %g pt, %llu elements, "
-                 "%llu text runs, %zu fallbacks, render result %d%s%s\n",
+    const std::string counts = std::to_string(d.elements) + " elements, " + std::to_string(d.textRuns) + " text runs, " +
+                               std::to_string(d.fallbacks.size()) + " fallbacks";
+    std::fprintf(stderr, "pict2png: %s: version %d, %u bytes, written as %s on a page of %g x %g pt, %s, render result %d%s%s\n",
                  Printable(name).c_str(), report.scan.version, report.fileSize, d.vectorFormat, d.pageWidth, d.pageHeight,
-                 static_cast<unsigned long long>(d.elements), static_cast<unsigned long long>(d.textRuns),
-                 d.fallbacks.size(), d.status, report.wrote ? " -> " : "",
+                 counts.c_str(), d.status, report.wrote ? " -> " : "",
                  report.wrote ? (output == "-" ? "standard output" : Printable(output).c_str()) : "");
   } else if (cl_.verbose && !options.infoOnly && report.rendered) {
     const pict2png::RenderReport& d = report.render;
