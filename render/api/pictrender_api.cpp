@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <variant>
@@ -17,7 +18,8 @@
 #include "render/geometry/work_limits.h"
 #include "render/raster/picture_player.h"
 #include "render/raster/render_plan.h"
-#include "render/text/mac_roman_text.h"
+#include "render/text/font_table.h"
+#include "render/text/symbol_font_text.h"
 #include "render/vector/vector_render.h"
 
 static_assert(PICTRENDER_DEFAULT_MAX_PIXELS == pictrender::kDefaultMaxPixels);
@@ -64,23 +66,45 @@ void AppendUtf8(std::string& out, char32_t c) {
   } else if (c < 0x800) {
     out += static_cast<char>(0xC0 | (c >> 6));
     out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
+  } else if (c < 0x10000) {
     out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
-// Each text run's string as the picture stores it, Mac OS Roman to UTF-8.
+// Each text run's string as the picture stores it, to UTF-8 by its font's
+// encoding (Mac OS Roman; Symbol's and Dingbats' own characters), the font
+// found as the text drawer finds it: the number TxFont or FontName last set,
+// under the name FontName last gave that number.
 std::vector<std::string> TextStrings(const pictrender::Picture& picture) {
   std::vector<std::string> strings;
+  std::map<std::int16_t, std::string> names;
+  std::int16_t font = 0;
   for (const pictrender::Operation& op : picture.ops) {
+    if (const auto* change = std::get_if<pictrender::StateChange>(&op.body)) {
+      if (change->field == pictrender::StateField::kTxFont || change->field == pictrender::StateField::kFontName) {
+        font = static_cast<std::int16_t>(change->a);
+      }
+      if (change->field == pictrender::StateField::kFontName) names[font] = change->text;
+      continue;
+    }
     const auto* text = std::get_if<pictrender::TextOp>(&op.body);
     if (text == nullptr) continue;
+    const auto name = names.find(font);
+    const pictrender::FontEncoding encoding =
+        pictrender::ClassicFontFor(font, name != names.end() ? name->second : std::string()).encoding;
     std::string utf8;
-    // A NUL would end the C string early; nothing else is left out.
+    // A NUL (or a byte the font leaves empty) would end the C string early;
+    // nothing else is left out.
     for (const char byte : text->bytes) {
-      if (byte != '\0') AppendUtf8(utf8, pictrender::MacRomanToUnicode(static_cast<std::uint8_t>(byte)));
+      const char32_t c = pictrender::CharacterOf(encoding, static_cast<std::uint8_t>(byte));
+      if (c != 0) AppendUtf8(utf8, c);
     }
     strings.push_back(std::move(utf8));
   }

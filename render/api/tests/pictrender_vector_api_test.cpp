@@ -147,6 +147,21 @@ TEST(RenderVectorApi, RenderAndMeasureListTheTextAndCanLeaveItsInkOut) {
   EXPECT_STREQ(measured->texts[1], "W\xC3\xB6rld & co");
   pictrender_free(measured);
 
+  // A run in Symbol is its Greek, named by FontName or by number alone; the
+  // font set back to Times is Mac Roman again.
+  PictureBuilder greek;
+  greek.Start(Rect{0, 0, 40, 80});
+  greek.FontName(23, "Symbol").LongText(Point{20, 5}, "abg");
+  greek.Op(0x0003).Word(20).LongText(Point{30, 5}, "abg");
+  greek.Op(0x0003).Word(23).LongText(Point{35, 5}, "p");
+  const Bytes greekPict = greek.EndPic().Take();
+  ASSERT_EQ(pictrender_measure(greekPict.data(), greekPict.size(), &o, &measured), PICTRENDER_OK);
+  ASSERT_EQ(measured->text_count, 3u);
+  EXPECT_STREQ(measured->texts[0], "\xCE\xB1\xCE\xB2\xCE\xB3");
+  EXPECT_STREQ(measured->texts[1], "abg");
+  EXPECT_STREQ(measured->texts[2], "\xCF\x80");
+  pictrender_free(measured);
+
   PictRenderResult* full = nullptr;
   PictRenderResult* bare = nullptr;
   ASSERT_EQ(pictrender_render(pict.data(), pict.size(), &o, &full), PICTRENDER_OK);
