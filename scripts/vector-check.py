@@ -28,6 +28,7 @@ the PDF with pdftoppm at 72 dpi; and compares each with the PNG:
   validity      every SVG parses (xml.etree) and rsvg-convert prints no
                 warning; every PDF passes qpdf --check.
 
+--self-test checks the measure itself on documents whose answer is known.
 --browser N also screenshots the first N SVGs in Chromium (headless, an HTML
 page embedding the SVG at its size) and compares them the same way, reported
 and never failing. It prints a table and exits 1 when a check fails, 77 when
@@ -470,6 +471,87 @@ def browser_shot(picture: Picture, work: Path, chromium: str) -> None:
     picture.browser = ("pass " if result.ok else "differs ") + result.text
 
 
+def self_test(pict2png: str, maker: str, work: Path) -> int:
+    """The measure itself, on documents whose answer is known: the PNG
+    embedded in an SVG passes; shifted by 3 pixels, or without its text, it
+    fails; a vector square is sharp at 288 dpi and the PNG scaled up is not;
+    words found in order and not out of it."""
+    import base64
+
+    crafted = work / "crafted-pictures"
+    if run([maker, str(crafted)]).returncode != 0:
+        print("vector-check: the crafted pictures could not be written", file=sys.stderr)
+        return 1
+    failures: List[str] = []
+
+    def expect(what: str, got: bool, want: bool, detail: str = "") -> None:
+        print(f"{'ok  ' if got == want else 'FAIL'} {what}: {'passes' if got else 'fails'}"
+              f"{f' ({detail})' if detail else ''}, as it should{'' if got == want else ' not'}")
+        if got != want:
+            failures.append(what)
+
+    def rasters(name: str) -> Tuple[Image, Optional[Image], Path]:
+        source = crafted / f"{name}.pict"
+        w = work / f"self-{name}"
+        w.mkdir(parents=True, exist_ok=True)
+        run([pict2png, "-q", "--dpi", "72", "--format", "ppm", str(source), str(w / "raster.ppm")])
+        run([pict2png, "-q", "--dpi", "72", "--leave-out-text", "--format", "ppm", str(source), str(w / "bare.ppm")])
+        run([pict2png, "-q", "--dpi", "72", str(source), str(w / "raster.png")])
+        return read_ppm(w / "raster.ppm"), read_ppm(w / "bare.ppm"), w
+
+    def embedded(w: Path, png: Path, width: int, height: int, scale: int, smooth: bool) -> Optional[Image]:
+        data = base64.b64encode(png.read_bytes()).decode("ascii")
+        style = "" if smooth else ' style="image-rendering:optimizeSpeed"'
+        svg = w / f"embedded-{scale}-{int(smooth)}.svg"
+        svg.write_text(f'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+                       f'width="{width}" height="{height}" viewBox="0 0 {width} {height}">'
+                       f'<rect width="{width}" height="{height}" fill="#fff"/>'
+                       f'<image width="{width}" height="{height}"{style} xlink:href="data:image/png;base64,{data}"/>'
+                       f'</svg>', "utf-8")
+        out = Path(str(svg) + ".png")
+        if run(["rsvg-convert", "-w", str(width * scale), "-h", str(height * scale), "-o", str(out), str(svg)]).returncode:
+            return None
+        return read_png(out)
+
+    def shifted(image: Image, d: int) -> Image:
+        rows = [bytes([255] * 3 * d) + image.row(y)[:3 * (image.width - d)] for y in range(image.height)]
+        return Image(image.width, image.height, b"".join(rows))
+
+    reference, _bare, w = rasters("curves")
+    same = embedded(w, w / "raster.png", reference.width, reference.height, 1, False)
+    expect("the PNG itself, through rsvg", same is not None and compare(reference, same, None).ok, True)
+    expect("shifted by 1 pixel", compare(reference, shifted(reference, 1), None).ok, True)
+    result = compare(reference, shifted(reference, 3), None)
+    expect("shifted by 3 pixels", result.ok, False, result.text)
+
+    reference, bare, w = rasters("text")
+    result = compare(reference, reference, bare)
+    expect("the text picture itself", result.ok, True, result.text)
+    result = compare(reference, bare, bare)
+    expect("the text picture without its text", result.ok, False, result.text)
+    moved = Image(reference.width, reference.height, b"".join(
+        reference.row(y - 4) if y >= 4 else bytes([255] * 3 * reference.width) for y in range(reference.height)))
+    result = compare(reference, moved, bare)
+    expect("the text picture moved down 4 pixels", result.ok, False, result.text)
+
+    reference, _bare, w = rasters("rectangle")
+    square = w / "square.svg"
+    square.write_text('<svg xmlns="http://www.w3.org/2000/svg" width="120" height="100" viewBox="0 0 120 100">'
+                      '<rect width="120" height="100" fill="#fff"/><rect x="30" y="20" width="60" height="60"/></svg>',
+                      "utf-8")
+    run(["rsvg-convert", "-w", "480", "-h", "400", "-o", str(w / "square.png"), str(square)])
+    width = edge_width(read_png(w / "square.png"), (120, 80, 360, 320))
+    expect("a vector square at 288 dpi", width <= EDGE_LIMIT, True, f"{width:g} px")
+    scaled = embedded(w, w / "raster.png", reference.width, reference.height, 4, True)
+    width = edge_width(scaled, (120, 80, 360, 320)) if scaled is not None else float("inf")
+    expect("the 72-dpi PNG scaled to 288 dpi", width <= EDGE_LIMIT, False, f"{width:g} px")
+
+    expect("words in order", words_in_order(["Sales", "Café naïve"], "Sales\nCafé\n naïve")[0], True)
+    expect("words out of order", words_in_order(["Café", "Sales"], "Sales Café")[0], False)
+    print(f"vector-check: the measure {'holds' if not failures else 'is broken: ' + ', '.join(failures)}")
+    return 1 if failures else 0
+
+
 def table(pictures: Sequence[Picture], browser: bool) -> List[str]:
     head = ["picture", *COLUMNS] + (["chromium (reported)"] if browser else [])
     lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
@@ -492,6 +574,8 @@ def main() -> int:
     parser.add_argument("--browser", type=int, default=0, metavar="N",
                         help="screenshot the first N SVGs with chromium and compare them too (reported)")
     parser.add_argument("--only", action="append", default=[], help="check only pictures of this name")
+    parser.add_argument("--self-test", action="store_true",
+                        help="check the measure on documents whose answer is known (needs --maker)")
     args = parser.parse_args()
 
     missing = [t for t in TOOLS if shutil.which(t) is None]
@@ -500,6 +584,10 @@ def main() -> int:
         return SKIP
     work = Path(args.work) if args.work else Path(tempfile.mkdtemp(prefix="vector-check-"))
     work.mkdir(parents=True, exist_ok=True)
+    if args.self_test:
+        if not args.maker:
+            parser.error("--self-test needs --maker")
+        return self_test(args.pict2png, args.maker, work)
     pictures: List[Picture] = []
     crafted = Path(args.crafted) if args.crafted else None
     if args.maker:
