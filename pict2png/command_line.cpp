@@ -36,8 +36,8 @@ const char kUsage[] =
     "  -d, --output-dir=DIR   write the default output names into DIR (created\n"
     "                         when missing; not with -o or standard input)\n"
     "  -n, --no-clobber       never replace an existing file\n"
-    "  -f, --format=FMT       png, ppm, pgm, pbm or pnm (default: by OUTPUT's\n"
-    "                         extension, else png)\n"
+    "  -f, --format=FMT       png, ppm, pgm, pbm, pnm, svg or pdf (default: by\n"
+    "                         OUTPUT's extension, else png)\n"
     "  -1 ... -9              PNG compression level, 1 fastest, 9 smallest\n"
     "                         (default 6)\n"
     "      --fast, --best     the same as -1 and -9\n"
@@ -65,6 +65,10 @@ const char kUsage[] =
     "                         comments' stand-ins are drawn and mode 23 is not\n"
     "  A drawn picture is written as RGB, or as a palette PNG when it has at\n"
     "  most 256 colours; its pHYs gives the resolution drawn at.\n"
+    "  SVG and PDF (by --format or OUTPUT's .svg or .pdf) are always drawn by\n"
+    "  the renderer, shapes as paths and text as text; the page is the picture\n"
+    "  frame at 72 points an inch, so --dpi and --scale are refused with them\n"
+    "  (as is --first-bitmap); --background and --print apply.\n"
     "\n"
     "Input:\n"
     "  -t, --type=TYPE        file type: v1 or 1510 (version 1 with file header),\n"
@@ -108,6 +112,8 @@ const char kUsage[] =
     "Testing:\n"
     "      --pause-every=N    stop at every N-th scan-line break, save the reading\n"
     "                         position, read a line ahead, restore it and go on\n"
+    "      --leave-out-text   draw everything but text's glyphs (beside a full\n"
+    "                         rendering, shows where the text's ink is)\n"
     "  -l, --library=PATH     the filter library (default: the system's search,\n"
     "                         then the program's lib directory, beside the\n"
     "                         program, or the build tree)\n";
@@ -139,7 +145,7 @@ std::string SingleDashLongOption(int argc, char** argv, const option* options) {
 
 enum LongOnly {
   kFast = 256, kBest, kThreads, kList, kId, kInfo, kJson, kStrict, kPauseEvery,
-  kRender, kFirstBitmap, kDpi, kScale, kBackground, kMaxPixels, kPrint,
+  kRender, kFirstBitmap, kDpi, kScale, kBackground, kMaxPixels, kPrint, kLeaveOutText,
 };
 
 bool ParseReal(const char* text, double low, double high, double* value) {
@@ -188,6 +194,21 @@ bool ParseColour(const std::string& text, std::uint8_t rgba[4]) {
 
 }  // namespace
 
+std::string VectorConflict(const CommandLine& cl, OutputFormat format) {
+  if (!IsVectorFormat(format)) return {};
+  const std::string name = format == OutputFormat::kSvg ? "SVG" : "PDF";
+  const RenderChoices& rc = cl.conversion.render;
+  if (rc.draw == DrawChoice::kFirstBitmap) {
+    return "--first-bitmap gives the bitmap as stored; " + name + " output is the whole picture drawn by the renderer";
+  }
+  if (rc.dpi > 0 || rc.scale > 0) {
+    return std::string(rc.dpi > 0 ? "--dpi" : "--scale") + " sizes a canvas of pixels; " + (name == "SVG" ? "an " : "a ") +
+           name + " page is the picture frame at 72 points an inch";
+  }
+  if (rc.leaveOutText) return std::string("--leave-out-text is for pixels, not ") + name + " output";
+  return {};
+}
+
 bool ParseBackground(const std::string& text, std::uint8_t rgba[4]) { return ParseColour(Lower(text), rgba); }
 
 std::string Parse(int argc, char** argv, CommandLine* cl) {
@@ -206,6 +227,7 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
       {"background", required_argument, nullptr, kBackground},
       {"max-pixels", required_argument, nullptr, kMaxPixels},
       {"print", no_argument, nullptr, kPrint},
+      {"leave-out-text", no_argument, nullptr, kLeaveOutText},
       {"no-clobber", no_argument, nullptr, 'n'},     {nullptr, 0, nullptr, 0},
   };
   if (std::string wrong = SingleDashLongOption(argc, argv, kOptions); !wrong.empty()) return wrong;
@@ -219,7 +241,7 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
       case 'o': cl->output = optarg; break;
       case 'd': cl->outputDir = optarg; break;
       case 'f':
-        if (!FormatFromName(Lower(optarg), &cl->format)) return "--format takes png, ppm, pgm, pbm or pnm";
+        if (!FormatFromName(Lower(optarg), &cl->format)) return "--format takes png, ppm, pgm, pbm, pnm, svg or pdf";
         cl->formatGiven = true;
         break;
       case 't': {
@@ -284,6 +306,9 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
       case kPrint:
         cl->conversion.render.print = true;
         break;
+      case kLeaveOutText:
+        cl->conversion.render.leaveOutText = true;
+        break;
       case kMaxPixels: {
         const char* end = optarg + std::strlen(optarg);
         std::uint64_t v = 0;
@@ -320,6 +345,7 @@ std::string Parse(int argc, char** argv, CommandLine* cl) {
   if (rc.draw == DrawChoice::kFirstBitmap && rc.backgroundGiven) {
     return "--first-bitmap gives the bitmap as stored; --background is the canvas of a drawn picture";
   }
+  if (cl->formatGiven) return VectorConflict(*cl, cl->format);
   return {};
 }
 

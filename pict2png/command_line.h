@@ -30,6 +30,10 @@ struct CommandLine {
 // black, red, green, blue, cyan, magenta, yellow, gray, grey, transparent).
 bool ParseBackground(const std::string& text, std::uint8_t rgba[4]);
 
+// Why the options cannot write `format` (--first-bitmap, --dpi or --scale
+// with SVG or PDF), or empty.
+std::string VectorConflict(const CommandLine& cl, OutputFormat format);
+
 // Fills `cl` from the arguments; an empty string on success, else what is wrong.
 std::string Parse(int argc, char** argv, CommandLine* cl);
 

@@ -24,6 +24,13 @@ struct RenderReport {
   int status = -1;                      // pictrender_render's (or _measure's) result; -1: not rendered
   std::int64_t stoppedAt = -1;
   std::vector<RenderedKind> kinds;
+  std::vector<std::string> texts;       // each text run's string, UTF-8, in the picture's order
+  // Written (or, for --info, would be written) as a vector document.
+  bool vector = false;
+  const char* vectorFormat = "";        // "svg" or "pdf"
+  double pageWidth = 0, pageHeight = 0;  // points
+  std::uint64_t elements = 0, textRuns = 0;
+  std::vector<std::string> fallbacks;   // operations embedded as pixels
 };
 
 // What the filter reported and what the scan found, for --info and messages.

@@ -6,6 +6,7 @@
 namespace pict2png {
 
 std::unique_ptr<ImageWriter> MakeImageWriter(OutputFormat format, const EncoderOptions& options) {
+  if (IsVectorFormat(format)) return nullptr;
   if (format != OutputFormat::kPng) return std::make_unique<NetpbmWriter>(format);
   return std::make_unique<PngWriter>(options);
 }

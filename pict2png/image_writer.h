@@ -30,7 +30,10 @@ struct ImageLayout {
   double hDpi = 0, vDpi = 0;  // 0: no resolution
 };
 
-enum class OutputFormat { kPng, kPpm, kPgm, kPbm, kPnm /* PBM for bilevel, else PPM */ };
+enum class OutputFormat { kPng, kPpm, kPgm, kPbm, kPnm /* PBM for bilevel, else PPM */, kSvg, kPdf };
+
+// SVG and PDF: documents the renderer writes whole, not images in rows.
+inline bool IsVectorFormat(OutputFormat f) { return f == OutputFormat::kSvg || f == OutputFormat::kPdf; }
 
 // How hard and on how many threads a compressing encoder works.
 struct EncoderOptions {
@@ -48,7 +51,7 @@ class ImageWriter {
   virtual bool Finish(std::string* why) = 0;
 };
 
-// Null when this build has no encoder for the format.
+// Null when this build has no encoder for the format (and for SVG and PDF).
 std::unique_ptr<ImageWriter> MakeImageWriter(OutputFormat format, const EncoderOptions& options = {});
 
 // The palette index of pixel x of a packed row.

@@ -26,7 +26,8 @@ bool FormatFromName(const std::string& name, OutputFormat* format) {
     const char* name;
     OutputFormat format;
   } kFormats[] = {{"png", OutputFormat::kPng}, {"ppm", OutputFormat::kPpm}, {"pgm", OutputFormat::kPgm},
-                  {"pbm", OutputFormat::kPbm}, {"pnm", OutputFormat::kPnm}};
+                  {"pbm", OutputFormat::kPbm}, {"pnm", OutputFormat::kPnm}, {"svg", OutputFormat::kSvg},
+                  {"pdf", OutputFormat::kPdf}};
   for (const auto& f : kFormats) {
     if (name == f.name) {
       *format = f.format;
@@ -42,6 +43,8 @@ const char* FormatExtension(OutputFormat f) {
     case OutputFormat::kPgm: return ".pgm";
     case OutputFormat::kPbm: return ".pbm";
     case OutputFormat::kPnm: return ".pnm";
+    case OutputFormat::kSvg: return ".svg";
+    case OutputFormat::kPdf: return ".pdf";
     case OutputFormat::kPng: break;
   }
   return ".png";
@@ -77,7 +80,7 @@ std::string CheckOutputName(const std::string& name) {
   if (name == "-" || KindOf(name) == Kind::kOther) return {};
   const std::string ext = Extension(name);
   if (ext.empty() || WritableExtension(ext)) return {};
-  return "cannot write " + ext + " files: the output formats are png, ppm, pgm, pbm and pnm";
+  return "cannot write " + ext + " files: the output formats are png, ppm, pgm, pbm, pnm, svg and pdf";
 }
 
 std::string BaseName(const std::string& path) {

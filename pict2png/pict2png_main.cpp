@@ -162,7 +162,15 @@ void Run::Picture(const std::string& name, const pict2png::PictureSource& source
       std::fprintf(stderr, "pict2png: %s: warning: %s\n", Printable(name).c_str(), Printable(w).c_str());
     }
   }
-  if (cl_.verbose && !options.infoOnly && report.rendered) {
+  if (cl_.verbose && !options.infoOnly && report.rendered && report.render.vector) {
+    const pict2png::RenderReport& d = report.render;
+    const std::string counts = std::to_string(d.elements) + " elements, " + std::to_string(d.textRuns) + " text runs, " +
+                               std::to_string(d.fallbacks.size()) + " fallbacks";
+    std::fprintf(stderr, "pict2png: %s: version %d, %u bytes, written as %s on a page of %g x %g pt, %s, render result %d%s%s\n",
+                 Printable(name).c_str(), report.scan.version, report.fileSize, d.vectorFormat, d.pageWidth, d.pageHeight,
+                 counts.c_str(), d.status, report.wrote ? " -> " : "",
+                 report.wrote ? (output == "-" ? "standard output" : Printable(output).c_str()) : "");
+  } else if (cl_.verbose && !options.infoOnly && report.rendered) {
     const pict2png::RenderReport& d = report.render;
     std::fprintf(stderr, "pict2png: %s: version %d, %u bytes, drawn on %u x %u at %g dpi, render result %d%s%s\n",
                  Printable(name).c_str(), report.scan.version, report.fileSize, d.width, d.height, d.dpi, d.status,
@@ -569,6 +577,7 @@ int Main(int argc, char** argv) {
       if (!output.empty()) {
         const std::string bad = CheckOutputName(output);
         if (!bad.empty()) return Fail(bad);
+        if (const std::string conflict = VectorConflict(cl, FormatFor(output, cl)); !conflict.empty()) return Fail(conflict);
         if (output != "-" && KindOf(output) != Kind::kOther && inputs.count(SameFileKey(output)) != 0) {
           return Fail("the output " + output + " is an input; name another output");
         }

@@ -30,6 +30,7 @@ struct RenderChoices {
   bool backgroundGiven = false;  // --background: the picture is drawn on it
   std::uint64_t maxPixels = PICTRENDER_DEFAULT_MAX_PIXELS;
   bool print = false;  // --print: the picture as a PostScript printer read it
+  bool leaveOutText = false;  // --leave-out-text: text's glyphs not painted
 };
 
 struct ConversionOptions {

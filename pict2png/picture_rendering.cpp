@@ -20,6 +20,10 @@ struct FreeResult {
   void operator()(PictRenderResult* r) const { pictrender_free(r); }
 };
 using RenderResult = std::unique_ptr<PictRenderResult, FreeResult>;
+struct FreeDocument {
+  void operator()(PictRenderDocument* d) const { pictrender_free_document(d); }
+};
+using RenderDocument = std::unique_ptr<PictRenderDocument, FreeDocument>;
 
 // The colours of an RGB canvas in the order met, up to 256: a small open
 // hash, so that a photograph gives up at its 257th colour after a few rows.
@@ -85,15 +89,19 @@ int PaletteDepth(std::size_t colours) {
 
 std::string Count(std::uint64_t n) { return std::to_string(n); }
 
-Status Refused(const PictRenderResult& r, int status, const ConversionReport& report, const ConversionOptions& options,
-               const std::uint8_t* bytes, std::size_t size, std::string* message) {
-  const std::string cause = r.error != nullptr ? r.error : "";
+// `width` x `height`: the canvas refused over the limit.
+Status Refused(const char* error, std::uint32_t width, std::uint32_t height, int status, const ConversionReport& report,
+               const ConversionOptions& options, const std::uint8_t* bytes, std::size_t size, std::string* message) {
+  const std::string cause = error != nullptr ? error : "";
   switch (status) {
     case PICTRENDER_TOO_LARGE:
-      *message = "the picture would be drawn on " + Count(r.width) + " x " + Count(r.height) + " pixels (" +
-                 Count(static_cast<std::uint64_t>(r.width) * r.height) + "), more than the limit of " +
+      *message = "the picture would be drawn on " + Count(width) + " x " + Count(height) + " pixels (" +
+                 Count(static_cast<std::uint64_t>(width) * height) + "), more than the limit of " +
                  Count(options.render.maxPixels) + " (--max-pixels)";
       return Status::kNoBitmap;
+    case PICTRENDER_FORMAT_UNAVAILABLE:
+      *message = "this build cannot write the format" + (cause.empty() ? std::string() : ": " + cause);
+      return Status::kUsage;
     case PICTRENDER_EMPTY_FRAME:
       *message = "the picture frame is empty, nothing to draw";
       return Status::kNoBitmap;
@@ -118,7 +126,8 @@ Status Refused(const PictRenderResult& r, int status, const ConversionReport& re
 // picture is a warning, as the filter's premature end is). The renderer
 // says why in its warning "picture stopped at byte N: REASON", and the
 // reasons for a cut picture all begin "the data ends".
-std::string CorruptStop(const PictRenderResult& r) {
+template <typename Result>
+std::string CorruptStop(const Result& r) {
   if (r.stopped_at < 0) return {};
   constexpr char kStopped[] = "picture stopped at byte ";
   for (std::uint32_t i = 0; i < r.warning_count; ++i) {
@@ -161,9 +170,80 @@ bool WriteCanvas(const PictRenderResult& r, const ColourTable* palette, int dept
   return true;
 }
 
+void ReportPicture(const PictRenderKind* kinds, std::uint32_t kindCount, const char* const* texts,
+                   std::uint32_t textCount, const char* const* warnings, std::uint32_t warningCount,
+                   ConversionReport* report) {
+  for (std::uint32_t k = 0; k < kindCount; ++k) {
+    report->render.kinds.push_back(RenderedKind{kinds[k].name != nullptr ? kinds[k].name : "", kinds[k].found});
+  }
+  for (std::uint32_t t = 0; t < textCount; ++t) report->render.texts.emplace_back(texts[t]);
+  report->warnings.clear();
+  for (std::uint32_t w = 0; w < warningCount; ++w) report->warnings.emplace_back(warnings[w]);
+}
+
+// The picture as an SVG or PDF document, written whole; for --info written
+// to memory only, for what it holds (its elements, its fallbacks).
+Status WriteDocument(const std::uint8_t* bytes, std::size_t size, const PictRenderOptions& o,
+                     const std::uint8_t* head, std::size_t headSize, const ConversionOptions& options,
+                     ConversionReport* report, std::string* message) {
+  const int format = options.format == OutputFormat::kPdf ? PICTRENDER_FORMAT_PDF : PICTRENDER_FORMAT_SVG;
+  PictRenderDocument* raw = nullptr;
+  const int status = pictrender_render_vector(bytes, size, &o, format, &raw);
+  RenderDocument d(raw);
+  if (d == nullptr) {
+    *message = "out of memory (drawing the picture)";
+    return Status::kNoMemory;
+  }
+  RenderReport& rr = report->render;
+  rr.status = status;
+  rr.vector = true;
+  rr.vectorFormat = format == PICTRENDER_FORMAT_PDF ? "pdf" : "svg";
+  rr.pageWidth = d->page_width;
+  rr.pageHeight = d->page_height;
+  rr.width = static_cast<std::uint32_t>(d->page_width);
+  rr.height = static_cast<std::uint32_t>(d->page_height);
+  rr.dpi = 72;
+  rr.scale = 1;
+  rr.stoppedAt = d->stopped_at;
+  rr.elements = d->element_count;
+  rr.textRuns = d->text_run_count;
+  for (std::uint32_t f = 0; f < d->fallback_count; ++f) rr.fallbacks.emplace_back(d->fallbacks[f]);
+  ReportPicture(d->kinds, d->kind_count, d->texts, d->text_count, d->warnings, d->warning_count, report);
+  if (status != PICTRENDER_OK) return Refused(d->error, rr.width, rr.height, status, *report, options, head, headSize, message);
+  const std::string corrupt = CorruptStop(*d);
+  if (!corrupt.empty() && (options.strict || options.infoOnly)) {
+    *message = corrupt;
+    return Status::kCorrupt;
+  }
+  if (options.infoOnly) return Status::kOk;
+  if (options.strict && !report->warnings.empty()) {
+    *message = report->warnings.front() + " (--strict)";
+    return Status::kStrictWarning;
+  }
+  OutputFile output(options.output, options.noClobber);
+  std::string why;
+  std::FILE* out = output.Create(&why);
+  if (out == nullptr) {
+    *message = output.FailureMessage(why);
+    return Status::kFileError;
+  }
+  if (std::fwrite(d->bytes, 1, d->size, out) != d->size) why = "write failed";
+  if (!why.empty() || !output.Commit(&why)) {
+    *message = output.FailureMessage(why);
+    return Status::kFileError;
+  }
+  report->wrote = true;
+  if (!corrupt.empty()) {
+    *message = corrupt;
+    return Status::kCorrupt;
+  }
+  return Status::kOk;
+}
+
 }  // namespace
 
 bool DrawsWholePicture(const PictureScan& scan, const ConversionOptions& options) {
+  if (IsVectorFormat(options.format)) return true;  // a document is always the whole picture
   switch (options.render.draw) {
     case DrawChoice::kRender: return true;
     case DrawChoice::kFirstBitmap: return false;
@@ -211,11 +291,18 @@ Status RenderWholePicture(const PictureSource& source, HostFile* file, const Con
   std::memcpy(o.background, options.render.background, 4);
   o.max_pixels = options.render.maxPixels;
   if (options.render.print) o.flags |= PICTRENDER_FLAG_PRINT;
+  if (options.render.leaveOutText) o.flags |= PICTRENDER_FLAG_LEAVE_OUT_TEXT;
   o.pixel_format = alpha ? PICTRENDER_RGBA8 : PICTRENDER_RGB8;
   // The type pict2png settled on; behind MacBinary the renderer finds its own way.
   o.input = report->fileId == PICTFILTER_TYPE_BARE                        ? PICTRENDER_INPUT_BARE
             : report->detected.macBinary && options.forcedFileId == 0 ? PICTRENDER_INPUT_AUTO
                                                                         : PICTRENDER_INPUT_FILE_HEADER;
+  if (IsVectorFormat(options.format)) {
+    std::uint8_t head[kDetectBytes] = {};
+    const std::size_t headSize = std::min(size, kDetectBytes);
+    if (headSize != 0) std::memcpy(head, bytes, headSize);
+    return WriteDocument(bytes, size, o, head, headSize, options, report, message);
+  }
   PictRenderResult* raw = nullptr;
   // --info needs the canvas's size and what the picture holds, not its
   // pixels: measured, a picture costs its reading and no drawing.
@@ -237,12 +324,8 @@ Status RenderWholePicture(const PictureSource& source, HostFile* file, const Con
   rr.dpi = r->dpi;
   rr.scale = r->scale;
   rr.stoppedAt = r->stopped_at;
-  for (std::uint32_t k = 0; k < r->kind_count; ++k) {
-    rr.kinds.push_back(RenderedKind{r->kinds[k].name != nullptr ? r->kinds[k].name : "", r->kinds[k].found});
-  }
-  report->warnings.clear();
-  for (std::uint32_t w = 0; w < r->warning_count; ++w) report->warnings.emplace_back(r->warnings[w]);
-  if (status != PICTRENDER_OK) return Refused(*r, status, *report, options, head, headSize, message);
+  ReportPicture(r->kinds, r->kind_count, r->texts, r->text_count, r->warnings, r->warning_count, report);
+  if (status != PICTRENDER_OK) return Refused(r->error, r->width, r->height, status, *report, options, head, headSize, message);
   report->hDpi = report->vDpi = static_cast<std::uint32_t>(r->dpi + 0.5);
   // Drawn or given as stored, a corrupt picture is status 4: kept as far as
   // it was drawn, and with --strict (or for --info) not written.

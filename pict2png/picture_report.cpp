@@ -67,7 +67,23 @@ void AddRenderFields(const ConversionReport& r, Add& add) {
   }
   add("conversion", "drawn by the renderer", JsonString("rendered"));
   const RenderReport& d = r.render;
-  if (d.status == PICTRENDER_OK || d.status == PICTRENDER_TOO_LARGE) {
+  if (d.vector && d.status == PICTRENDER_OK) {
+    add("document",
+        std::string(d.vectorFormat) + " page " + Decimal(d.pageWidth) + " x " + Decimal(d.pageHeight) + " pt, " +
+            Plural(static_cast<std::uint32_t>(d.elements), "element", "elements") + ", " +
+            Plural(static_cast<std::uint32_t>(d.textRuns), "text run", "text runs"),
+        "{\"format\":" + JsonString(d.vectorFormat) + ",\"pageWidth\":" + Decimal(d.pageWidth) +
+            ",\"pageHeight\":" + Decimal(d.pageHeight) + ",\"elements\":" + std::to_string(d.elements) +
+            ",\"textRuns\":" + std::to_string(d.textRuns) + "}");
+    std::string text, json = "[";
+    for (const std::string& f : d.fallbacks) {
+      if (!text.empty()) text += "; ";
+      text += f;
+      if (json.size() > 1) json += ",";
+      json += JsonString(f);
+    }
+    add("fallbacks", text.empty() ? std::string("none") : text, json + "]");
+  } else if (d.status == PICTRENDER_OK || d.status == PICTRENDER_TOO_LARGE) {
     const std::string size = std::to_string(d.width) + " x " + std::to_string(d.height);
     add("canvas",
         d.status == PICTRENDER_OK ? size + " at " + Decimal(d.dpi) + " dpi (scale " + Decimal(d.scale) + ")"
@@ -162,6 +178,19 @@ std::vector<Field> Fields(const std::string& input, const ConversionReport& r, b
     warnJson += JsonString(w);
   }
   add("warnings", warnText.empty() ? std::string("none") : warnText, warnJson + "]");
+  // Each text run's string, for whoever checks that the words survive a conversion.
+  if (r.rendered) {
+    std::string runs, runsJson = "[";
+    for (const std::string& t : r.render.texts) {
+      if (!runs.empty()) runs += ", ";
+      runs += "\"";
+      runs += t;
+      runs += "\"";
+      if (runsJson.size() > 1) runsJson += ",";
+      runsJson += JsonString(t);
+    }
+    add("text", runs.empty() ? std::string("none") : runs, runsJson + "]");
+  }
   if (!verbose) return f;
   // The filter's own record.
   add("open result", num(r.openResult), num(r.openResult));

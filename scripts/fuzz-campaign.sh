@@ -9,7 +9,10 @@
 # filter's seeds ($build/scan-campaign-corpus); FUZZ_TARGET=render the
 # renderer's (bytes to a canvas through the C entries, its canvas held to
 # RENDER_FUZZ_MAX_PIXELS, default 4096, so that an input costs its drawing
-# rather than its pixels) and FUZZ_TARGET=render-model its picture model;
+# rather than its pixels), FUZZ_TARGET=vector its vector writer (bytes to
+# SVG and PDF, the page held to the same limit; findings go into
+# fuzz/render-regressions, which both replay) and FUZZ_TARGET=render-model
+# its picture model;
 # FUZZ_TARGET=rtf, compound-file or stream-records the document readers', on
 # the document writer's seeds ($build/TARGET-campaign-corpus).
 # The renderer's seeds are its builder pictures and the real pictures whole,
@@ -27,12 +30,13 @@ case "$target" in
   container) keep=${FUZZ_CORPUS:-$build/container-campaign-corpus} ;;
   scan) keep=${FUZZ_CORPUS:-$build/scan-campaign-corpus} ;;
   render) keep=${FUZZ_CORPUS:-$build/render-campaign-corpus} ;;
+  vector) keep=${FUZZ_CORPUS:-$build/vector-campaign-corpus} ;;
   render-model) keep=${FUZZ_CORPUS:-$build/render-model-campaign-corpus} ;;
   rtf|compound-file|stream-records) keep=${FUZZ_CORPUS:-$build/$target-campaign-corpus} ;;
-  *) echo "fuzz-campaign: FUZZ_TARGET is pict, scan, container, render, render-model, rtf, compound-file or stream-records" >&2; exit 2 ;;
+  *) echo "fuzz-campaign: FUZZ_TARGET is pict, scan, container, render, vector, render-model, rtf, compound-file or stream-records" >&2; exit 2 ;;
 esac
 case "$target" in
-  render*) max_len=${FUZZ_MAX_LEN:-65536} ;;
+  render*|vector) max_len=${FUZZ_MAX_LEN:-65536} ;;
   *) max_len=${FUZZ_MAX_LEN:-131072} ;;
 esac
 corpus=${PICTFILTER_CORPUS_DIR:-${CORPUS_DIR:-../shared/corpus}}/real
@@ -46,6 +50,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 case "$target" in
   render) cmake --build "$build" -j"$build_jobs" --target render_fuzzer render_make_seeds ;;
   render-model) cmake --build "$build" -j"$build_jobs" --target render_model_fuzzer render_make_seeds ;;
+  vector) cmake --build "$build" -j"$build_jobs" --target vector_fuzzer render_make_seeds ;;
   rtf|compound-file|stream-records)
     cmake --build "$build" -j"$build_jobs" --target "$(echo "$target" | tr - _)_fuzzer" document_make_seeds ;;
   *) cmake --build "$build" -j"$build_jobs" --target pict_fuzzer pict_make_seeds scan_fuzzer container_fuzzer container_make_seeds ;;
@@ -66,7 +71,7 @@ case "$target" in
     mv "$build/document-seeds-all/$sub" "$build/fuzz-seeds"
     rm -rf "$build/document-seeds-all"
     fuzzer="$build/containers/fuzz/$(echo "$target" | tr - _)_fuzzer" dict=containers/fuzz/document.dict ;;
-  render*)
+  render*|vector)
     mkdir -p "$build/fuzz-seeds"
     "$build/fuzz/render_make_seeds" "$build/fuzz-seeds"
     if [ -n "$corpus" ]; then
@@ -75,7 +80,11 @@ case "$target" in
       done
     fi
     export RENDER_FUZZ_MAX_PIXELS="${RENDER_FUZZ_MAX_PIXELS:-4096}"
-    if [ "$target" = render ]; then fuzzer="$build/fuzz/render_fuzzer"; else fuzzer="$build/fuzz/render_model_fuzzer"; fi
+    case "$target" in
+      render) fuzzer="$build/fuzz/render_fuzzer" ;;
+      vector) fuzzer="$build/fuzz/vector_fuzzer" ;;
+      *) fuzzer="$build/fuzz/render_model_fuzzer" ;;
+    esac
     dict=fuzz/pict.dict ;;
 esac
 mkdir -p "$keep" "$build/campaign-findings"

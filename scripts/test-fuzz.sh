@@ -4,13 +4,14 @@
 # 1. Replay (decides the run): builds the libFuzzer harnesses (the filter's,
 #    the differential one that checks pict2png's picture scan against the
 #    filter, the container reader's, the document readers' three and the
-#    renderer's two) and replays every committed finding (fuzz/regressions,
+#    renderer's three) and replays every committed finding (fuzz/regressions,
 #    containers/fuzz/regressions, containers/fuzz/document-regressions, named
 #    TARGET-..., fuzz/render-regressions). Any of them failing again fails the run.
 # 2. Fresh fuzzing (reported, never decides): FUZZ_SECONDS (default 120) in
 #    all on the filter (half), the scan against the filter (a quarter) and
-#    the containers (a quarter), then the renderer (bytes to a canvas) and
-#    its picture model for FUZZ_SECONDS each, and the document readers (RTF,
+#    the containers (a quarter), then the renderer (bytes to a canvas), its
+#    vector writer (bytes to SVG and PDF) and its picture model for
+#    FUZZ_SECONDS each, and the document readers (RTF,
 #    compound files, their streams' records) for a third of it each. What it finds is new by chance,
 #    so it is reported (the input left in $build/fuzz-findings, with how to
 #    minimize it) and the run still passes: the finding goes, minimized and
@@ -31,7 +32,7 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPICTFILTER_BUILD_FUZZERS=ON -DPICTFILTER_BUILD_TESTS=OFF -DPICTFILTER_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target pict_fuzzer pict_make_seeds scan_fuzzer container_fuzzer \
-  container_make_seeds render_fuzzer render_model_fuzzer render_make_seeds \
+  container_make_seeds render_fuzzer vector_fuzzer render_model_fuzzer render_make_seeds \
   rtf_fuzzer compound_file_fuzzer stream_records_fuzzer document_make_seeds
 
 fuzzer="$build/fuzz/pict_fuzzer"
@@ -72,8 +73,10 @@ set -- fuzz/render-regressions/*
 if [ -e "$1" ]; then
   for f in "$@"; do
     case "$f" in *.md) continue ;; esac
-    "$build/fuzz/render_fuzzer" -timeout=10 -rss_limit_mb=2048 "$f" >/dev/null 2>&1 ||
-      { echo "test-fuzz: regression $f fails again" >&2; "$build/fuzz/render_fuzzer" -timeout=10 -rss_limit_mb=2048 "$f"; exit 1; }
+    for target in render_fuzzer vector_fuzzer; do
+      "$build/fuzz/$target" -timeout=10 -rss_limit_mb=2048 "$f" >/dev/null 2>&1 ||
+        { echo "test-fuzz: regression $f fails again ($target)" >&2; "$build/fuzz/$target" -timeout=10 -rss_limit_mb=2048 "$f"; exit 1; }
+    done
   done
 fi
 # The document readers' committed findings, each named for its harness.
@@ -121,7 +124,7 @@ fi
 rm -rf "$build/render-seeds"
 mkdir -p "$build/render-seeds"
 "$build/fuzz/render_make_seeds" "$build/render-seeds" >/dev/null
-for target in render_fuzzer render_model_fuzzer; do
+for target in render_fuzzer vector_fuzzer render_model_fuzzer; do
   mkdir -p "$build/$target-corpus"
   echo "test-fuzz: fuzzing $target for ${seconds}s"
   if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -max_len=131072 -rss_limit_mb=4096 \

@@ -13,7 +13,13 @@
  *   pictrender_free(r);    (also after a failure: r may describe it)
  *
  * pictrender_measure takes the same arguments and describes the picture
- * (canvas size, what it holds) without drawing it.
+ * (canvas size, what it holds) without drawing it. pictrender_render_vector
+ * writes it as an SVG or PDF document instead of pixels:
+ *
+ *   PictRenderDocument* d = NULL;
+ *   int status = pictrender_render_vector(bytes, size, &o, PICTRENDER_FORMAT_SVG, &d);
+ *   if (status == PICTRENDER_OK) fwrite(d->bytes, 1, d->size, out);
+ *   pictrender_free_document(d);
  */
 #ifndef PICTFILTER_PICTRENDER_H
 #define PICTFILTER_PICTRENDER_H
@@ -44,7 +50,8 @@ enum {
   PICTRENDER_TOO_LARGE = 2,      /* the canvas would pass max_pixels; r has its size */
   PICTRENDER_NO_MEMORY = 3,
   PICTRENDER_BAD_ARGUMENT = 4,
-  PICTRENDER_EMPTY_FRAME = 5     /* the frame has no pixels */
+  PICTRENDER_EMPTY_FRAME = 5,    /* the frame has no pixels */
+  PICTRENDER_FORMAT_UNAVAILABLE = 6 /* pictrender_render_vector: this build does not write the format (error says why) */
 };
 
 /* The canvas limit when max_pixels is 0: 2^26 pixels (8192 x 8192), a
@@ -88,6 +95,10 @@ typedef struct PictRenderOptions {
  * followed (PolySmooth's curves, TextBegin's turned text) instead of their
  * stand-ins, and pattern mode 23 is drawn as srcCopy. */
 #define PICTRENDER_FLAG_PRINT 1u
+/* Draw everything but the glyphs of text (pen and positions move as with
+ * them): beside the full rendering it shows where the text's ink is, for
+ * comparisons that take text apart from the rest. */
+#define PICTRENDER_FLAG_LEAVE_OUT_TEXT 2u
 
 /* What the picture held of one kind, and how much of it was drawn. */
 typedef struct PictRenderKind {
@@ -112,7 +123,51 @@ typedef struct PictRenderResult {
   uint32_t warning_count;
   const char* const* warnings; /* UTF-8 sentences, e.g. "1 QuickTime image (codec 'rpza') not drawn" */
   const char* error;           /* UTF-8 cause when the status is not PICTRENDER_OK, else NULL */
+  /* Added after error (the library allocates the result, so a caller built
+   * before reads none of it): each text run's string in the picture's order,
+   * its Mac OS Roman decoded to UTF-8, from pictrender_render and
+   * pictrender_measure alike. */
+  uint32_t text_count;
+  const char* const* texts;
 } PictRenderResult;
+
+/* Formats of pictrender_render_vector. */
+enum {
+  PICTRENDER_FORMAT_SVG = 0, /* SVG 1.1, UTF-8 */
+  PICTRENDER_FORMAT_PDF = 1
+};
+
+/* A picture written as a vector document. The page is the picture frame at
+ * 72 points an inch, whatever the options' scale and dpi; the limits, the
+ * background and PICTRENDER_FLAG_PRINT apply as in pictrender_render (the
+ * pixel limit bounds the images embedded where a format has no equivalent
+ * of an operation). */
+typedef struct PictRenderDocument {
+  uint32_t format;        /* PICTRENDER_FORMAT_... */
+  const uint8_t* bytes;   /* the whole document; NULL unless PICTRENDER_OK */
+  size_t size;
+  double page_width;      /* points */
+  double page_height;
+  int16_t frame_top, frame_left, frame_bottom, frame_right; /* picFrame */
+  uint16_t version;       /* 1 or 2 */
+  int64_t stopped_at;     /* as in PictRenderResult */
+  uint64_t element_count; /* paths, images and text runs written */
+  uint64_t text_run_count;
+  /* Each operation drawn as an embedded raster image because the format has
+   * no equivalent ("xor oval", "addOver bitmap"), and all of them joined by
+   * "; " ("" for none). */
+  uint32_t fallback_count;
+  const char* const* fallbacks;
+  const char* fallback_text;
+  uint32_t kind_count;    /* as in PictRenderResult */
+  const PictRenderKind* kinds;
+  uint32_t warning_count;
+  const char* const* warnings;
+  const char* error;      /* UTF-8 cause when the status is not PICTRENDER_OK, else NULL */
+  uint32_t text_count;    /* as in PictRenderResult: the picture's text runs' strings */
+  const char* const* texts;
+} PictRenderDocument;
+
 
 PICTRENDER_API void pictrender_default_options(PictRenderOptions* options);
 
@@ -138,6 +193,20 @@ PICTRENDER_API int pictrender_measure(const uint8_t* data, size_t size, const Pi
 
 /* Releases a result of pictrender_render or pictrender_measure (NULL: nothing). */
 PICTRENDER_API void pictrender_free(PictRenderResult* result);
+
+/* Writes the picture as a document of `format` (PICTRENDER_FORMAT_SVG or
+ * PICTRENDER_FORMAT_PDF) into memory the library allocates. *document is
+ * always set (NULL only for a null pointer or no memory for it) and is
+ * released with pictrender_free_document. The statuses are
+ * pictrender_render's (PICTRENDER_TOO_LARGE, PICTRENDER_EMPTY_FRAME,
+ * PICTRENDER_NOT_A_PICTURE for the same pictures), PICTRENDER_BAD_ARGUMENT
+ * also for a format it does not know, and PICTRENDER_FORMAT_UNAVAILABLE
+ * when this build cannot write the format. */
+PICTRENDER_API int pictrender_render_vector(const uint8_t* data, size_t size, const PictRenderOptions* options,
+                                            int format, PictRenderDocument** document);
+
+/* Releases a document of pictrender_render_vector (NULL: nothing). */
+PICTRENDER_API void pictrender_free_document(PictRenderDocument* document);
 
 /* "1.0.0" */
 PICTRENDER_API const char* pictrender_version(void);

@@ -324,7 +324,7 @@ TEST(Pict2PngTest, EachFailureHasItsStatusAndMessageAndLeavesNoOutput) {
       {{"--json", dir.Path("good.pict")}, 2, "--json goes with --info"},
       {{"-o", dir.Path("x.png"), dir.Path("good.pict"), dir.Path("rich.pict")}, 2, "--output takes exactly one input"},
       {{dir.Path("good.pict"), dir.Path("out.jpg")}, 2,
-       "cannot write .jpg files: the output formats are png, ppm, pgm, pbm and pnm"},
+       "cannot write .jpg files: the output formats are png, ppm, pgm, pbm, pnm, svg and pdf"},
       {{"--output=" + dir.Path("out.GIF"), dir.Path("good.pict")}, 2, "cannot write .gif files"},
       {{"-d", dir.Path("out"), dir.Path("a/x.pict"), dir.Path("b/x.pict")}, 2,
        "b/x.pict would both write " /* DIR/out/x.png */},

@@ -430,7 +430,7 @@ TEST(Pict2PngRenderTest, InfoListsWhatThePictureHoldsWithoutDrawing) {
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_NE(json.out.find("\"conversion\":\"rendered\",\"canvas\":{\"width\":12,\"height\":3,\"dpi\":72,\"scale\":1},"
                           "\"found\":{\"bitmap\":2,\"quicktime\":0,\"shape\":2,\"line\":0,\"region\":0,\"text\":1,"
-                          "\"comment\":1},\"warnings\":[],\"status\":0"),
+                          "\"comment\":1},\"warnings\":[],\"text\":[\"abc\"],\"status\":0"),
             std::string::npos)
       << json.out;
 

@@ -3,6 +3,7 @@
     import pictfilter
     image = pictfilter.render("picture.pict")        # RGBA, rows top first
     array = numpy.asarray(image)                      # (height, width, 4), no copy
+    svg = pictfilter.render_svg("picture.pict")      # the picture as SVG text (render_pdf: PDF bytes)
     report = pictfilter.info("picture.pict")         # what pict2png --info --json says
     for r in pictfilter.resources("Art.rsrc"):       # 'PICT' resources of Mac containers
         pictfilter.render(r.data, input="bare")
@@ -23,7 +24,7 @@ from ._pictfilter import (
     TooLargeError,
     renderer_version,
 )
-from ._api import Resource, Status, info, pictures, render, resources
+from ._api import Resource, Status, info, pictures, render, render_pdf, render_svg, render_vector, resources
 
 __all__ = [
     "EmptyFrameError",
@@ -36,6 +37,9 @@ __all__ = [
     "info",
     "pictures",
     "render",
+    "render_pdf",
+    "render_svg",
+    "render_vector",
     "renderer_version",
     "resources",
 ]

@@ -217,6 +217,61 @@ def render(
                               max_pixels=max_pixels, print=print)
 
 
+def render_vector(
+    data_or_path: Source,
+    format: str = "svg",
+    *,
+    background: Optional[Union[Sequence[int], str]] = None,
+    max_pixels: Optional[int] = None,
+    input: Optional[str] = None,
+    print: bool = False,
+) -> bytes:
+    """The whole picture as a vector document's bytes: format "svg" (UTF-8)
+    or "pdf". Shapes are paths, text is text; an operation the format cannot
+    express is embedded as the renderer's pixels of its area. The page is the
+    picture frame at 72 points an inch, so there is no dpi or scale; the
+    source, background, max_pixels (the page at 72 dpi, the canvas of those
+    embedded pixels), input and print are taken as render() takes them, with
+    its errors. A build that cannot write the format raises PictError."""
+    if not isinstance(format, str):
+        raise TypeError(f"format must be a str, not {type(format).__name__}")
+    if format not in ("svg", "pdf"):
+        raise ValueError("format must be 'svg' or 'pdf'")
+    _flag("print", print)
+    input = _input_argument(input, ("auto", "file", "bare"))
+    data, name = read_source(data_or_path)
+    if input is None:
+        picture, _label = _single_picture(data, name)
+        data, input = picture.data, picture.input
+    return _pictfilter.render_vector(data, format=format, input=input, background=background,
+                                     max_pixels=max_pixels, print=print)
+
+
+def render_svg(
+    data_or_path: Source,
+    *,
+    background: Optional[Union[Sequence[int], str]] = None,
+    max_pixels: Optional[int] = None,
+    input: Optional[str] = None,
+    print: bool = False,
+) -> str:
+    """The whole picture as an SVG document (render_vector with "svg"), as text."""
+    return render_vector(data_or_path, "svg", background=background, max_pixels=max_pixels, input=input,
+                         print=print).decode("utf-8")
+
+
+def render_pdf(
+    data_or_path: Source,
+    *,
+    background: Optional[Union[Sequence[int], str]] = None,
+    max_pixels: Optional[int] = None,
+    input: Optional[str] = None,
+    print: bool = False,
+) -> bytes:
+    """The whole picture as a PDF document (render_vector with "pdf")."""
+    return render_vector(data_or_path, "pdf", background=background, max_pixels=max_pixels, input=input, print=print)
+
+
 def _filter_library() -> str:
     """The filter library the package carries beside its module."""
     return os.path.join(os.path.dirname(os.path.abspath(_pictfilter.__file__)), _pictfilter.FILTER_LIBRARY)

@@ -60,6 +60,15 @@ def render(
     max_pixels: Optional[int] = ...,
     print: bool = ...,
 ) -> RenderedImage: ...
+def render_vector(
+    data: _Buffer,
+    *,
+    format: str = ...,
+    input: str = ...,
+    background: Optional[Union[Sequence[int], str]] = ...,
+    max_pixels: Optional[int] = ...,
+    print: bool = ...,
+) -> bytes: ...
 def measure(
     data: _Buffer, *, dpi: Optional[float] = ..., scale: Optional[float] = ..., input: str = ...
 ) -> Tuple[int, int, float, float]: ...

@@ -80,6 +80,40 @@ RenderedImage Render(const py::object& data, const py::object& dpi, const py::ob
   return RenderedImage(std::move(result));
 }
 
+std::uint32_t VectorFormatFrom(const py::handle& object) {
+  const std::string format = StringArgument(object, "format");
+  if (format == "svg") return PICTRENDER_FORMAT_SVG;
+  if (format == "pdf") return PICTRENDER_FORMAT_PDF;
+  throw py::value_error("format must be 'svg' or 'pdf'");
+}
+
+struct DocumentDeleter {
+  void operator()(PictRenderDocument* d) const { pictrender_free_document(d); }
+};
+
+// The picture as an SVG or PDF document's bytes; render's refusals.
+py::bytes RenderVector(const py::object& data, const py::object& format, const py::object& input,
+                       const py::object& background, const py::object& max_pixels, bool print) {
+  const std::uint32_t chosen = VectorFormatFrom(format);
+  PictRenderOptions options = OptionsFrom(py::none(), py::none(), py::str("RGBA"), input, background, max_pixels);
+  if (print) options.flags |= PICTRENDER_FLAG_PRINT;
+  const ByteArgument bytes(data, "data");
+  PictRenderDocument* raw = nullptr;
+  int status;
+  {
+    py::gil_scoped_release unlocked;
+    status = pictrender_render_vector(bytes.data(), bytes.size(), &options, static_cast<int>(chosen), &raw);
+  }
+  const std::unique_ptr<PictRenderDocument, DocumentDeleter> document(raw);
+  if (!document) throw std::bad_alloc();
+  if (status == PICTRENDER_NOT_A_PICTURE) {
+    const std::string foreign = pict2png::ForeignFormatCause(bytes.data(), bytes.size());
+    if (!foreign.empty()) RaiseRenderStatus(status, foreign.c_str());
+  }
+  if (status != PICTRENDER_OK) RaiseRenderStatus(status, document->error);
+  return py::bytes(reinterpret_cast<const char*>(document->bytes), document->size);
+}
+
 // (width, height, dpi, scale) of the canvas a render would draw, without
 // drawing it: a one-pixel limit makes the renderer stop once it knows them.
 py::tuple Measure(const py::object& data, const py::object& dpi, const py::object& scale, const py::object& input) {
@@ -154,6 +188,11 @@ PYBIND11_MODULE(_pictfilter, m) {
         py::arg("background") = py::none(), py::arg("max_pixels") = py::none(), py::arg("print") = false,
         "Renders the picture in `data` (bytes-like); print=True reads it as a PostScript printer did. "
         "Releases the GIL while drawing.");
+  m.def("render_vector", &pictfilter_python::RenderVector, py::arg("data"), py::kw_only(),
+        py::arg("format") = py::str("svg"), py::arg("input") = py::str("auto"), py::arg("background") = py::none(),
+        py::arg("max_pixels") = py::none(), py::arg("print") = false,
+        "The picture in `data` as an SVG or PDF document's bytes (format 'svg' or 'pdf'); the page is the frame "
+        "at 72 points an inch. Releases the GIL while writing.");
   m.def("measure", &pictfilter_python::Measure, py::arg("data"), py::kw_only(), py::arg("dpi") = py::none(),
         py::arg("scale") = py::none(), py::arg("input") = py::str("auto"),
         "(width, height, dpi, scale) of the canvas render() would draw, without drawing.");

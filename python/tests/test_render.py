@@ -210,6 +210,8 @@ def _bytes_functions():
         "render": pictfilter.render,
         "native render": native.render,
         "measure": native.measure,
+        "native render_vector": native.render_vector,
+        "render_svg": pictfilter.render_svg,
         "info": pictfilter.info,
         "native info": lambda d: native.info(d, "x", library),
         "first_bitmap": lambda d: native.first_bitmap(d, library),

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <variant>
@@ -17,28 +18,97 @@
 #include "render/geometry/work_limits.h"
 #include "render/raster/picture_player.h"
 #include "render/raster/render_plan.h"
+#include "render/text/font_table.h"
+#include "render/text/symbol_font_text.h"
+#include "render/vector/vector_render.h"
 
 static_assert(PICTRENDER_DEFAULT_MAX_PIXELS == pictrender::kDefaultMaxPixels);
 
 namespace {
 
-// What a result owns: the public struct first, its strings and buffers after.
-struct ResultBlock : PictRenderResult {
-  pictrender::Canvas canvas;  // the pixels, packed to the chosen format in place
+// The strings and lists a result or a document points into.
+struct Owned {
   std::vector<PictRenderKind> kindList;
   std::vector<std::string> warningText;
   std::vector<const char*> warningList;
+  std::vector<std::string> textStrings;
+  std::vector<const char*> textList;
   std::string errorText;
 };
 
-int Fail(ResultBlock* r, int status, const char* error) {
+// What a result owns: the public struct first, its strings and buffers after.
+struct ResultBlock : PictRenderResult, Owned {
+  pictrender::Canvas canvas;  // the pixels, packed to the chosen format in place
+};
+
+struct DocumentBlock : PictRenderDocument, Owned {
+  std::vector<std::uint8_t> document;
+  std::vector<std::string> fallbackStrings;
+  std::vector<const char*> fallbackList;
+  std::string fallbackJoined;
+};
+
+template <typename Block>
+int Fail(Block* r, int status, const char* error) {
   r->error = error;
   return status;
 }
 
-void SetError(ResultBlock* r, const std::string& text) {
+template <typename Block>
+void SetError(Block* r, const std::string& text) {
   r->errorText = text;
   r->error = r->errorText.c_str();
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Each text run's string as the picture stores it, to UTF-8 by its font's
+// encoding (Mac OS Roman; Symbol's and Dingbats' own characters), the font
+// found as the text drawer finds it: the number TxFont or FontName last set,
+// under the name FontName last gave that number.
+std::vector<std::string> TextStrings(const pictrender::Picture& picture) {
+  std::vector<std::string> strings;
+  std::map<std::int16_t, std::string> names;
+  std::int16_t font = 0;
+  for (const pictrender::Operation& op : picture.ops) {
+    if (const auto* change = std::get_if<pictrender::StateChange>(&op.body)) {
+      if (change->field == pictrender::StateField::kTxFont || change->field == pictrender::StateField::kFontName) {
+        font = static_cast<std::int16_t>(change->a);
+      }
+      if (change->field == pictrender::StateField::kFontName) names[font] = change->text;
+      continue;
+    }
+    const auto* text = std::get_if<pictrender::TextOp>(&op.body);
+    if (text == nullptr) continue;
+    const auto name = names.find(font);
+    const pictrender::FontEncoding encoding =
+        pictrender::ClassicFontFor(font, name != names.end() ? name->second : std::string()).encoding;
+    std::string utf8;
+    // A NUL (or a byte the font leaves empty) would end the C string early;
+    // nothing else is left out.
+    for (const char byte : text->bytes) {
+      const char32_t c = pictrender::CharacterOf(encoding, static_cast<std::uint8_t>(byte));
+      if (c != 0) AppendUtf8(utf8, c);
+    }
+    strings.push_back(std::move(utf8));
+  }
+  return strings;
 }
 
 // The options as the first release laid them out, ending at max_pixels:
@@ -52,8 +122,11 @@ bool ValidOptions(const PictRenderOptions& o) {
   return o.input <= PICTRENDER_INPUT_BARE;
 }
 
-void Describe(ResultBlock* r, const pictrender::Picture& picture, const pictrender::RenderOutcome& out,
-              const std::uint8_t* data) {
+// The picture's part of a result or a document: frame, version, where
+// reading stopped, kinds, warnings and text.
+template <typename Block>
+void DescribePicture(Block* r, const pictrender::Picture& picture, const std::vector<pictrender::KindCount>& kinds,
+                     const std::vector<std::string>& warnings, const std::uint8_t* data) {
   r->frame_top = static_cast<std::int16_t>(picture.frame.top);
   r->frame_left = static_cast<std::int16_t>(picture.frame.left);
   r->frame_bottom = static_cast<std::int16_t>(picture.frame.bottom);
@@ -62,20 +135,31 @@ void Describe(ResultBlock* r, const pictrender::Picture& picture, const pictrend
   const std::size_t base = picture.bytes != nullptr ? static_cast<std::size_t>(picture.bytes - data) : 0;
   r->stopped_at = picture.reachedEnd ? -1 : static_cast<std::int64_t>(base + picture.stoppedAt);
   r->kindList.clear();
-  for (const pictrender::KindCount& k : out.kinds) r->kindList.push_back(PictRenderKind{k.name, k.found, k.drawn});
-  r->warningText = out.warnings;
+  for (const pictrender::KindCount& k : kinds) r->kindList.push_back(PictRenderKind{k.name, k.found, k.drawn});
+  r->warningText = warnings;
   r->warningList.clear();
   for (const std::string& w : r->warningText) r->warningList.push_back(w.c_str());
   r->kind_count = static_cast<std::uint32_t>(r->kindList.size());
   r->kinds = r->kindList.data();
   r->warning_count = static_cast<std::uint32_t>(r->warningList.size());
   r->warnings = r->warningList.empty() ? nullptr : r->warningList.data();
+  r->textStrings = TextStrings(picture);
+  r->textList.clear();
+  for (const std::string& t : r->textStrings) r->textList.push_back(t.c_str());
+  r->text_count = static_cast<std::uint32_t>(r->textList.size());
+  r->texts = r->textList.empty() ? nullptr : r->textList.data();
+}
+
+void Describe(ResultBlock* r, const pictrender::Picture& picture, const pictrender::RenderOutcome& out,
+              const std::uint8_t* data) {
+  DescribePicture(r, picture, out.kinds, out.warnings, data);
   r->scale = out.plan.scaleH;
   r->dpi = 72.0 * out.plan.scaleH;
 }
 
 // Reads the picture; PICTRENDER_OK, or the failure with its cause in r.
-int Parse(const std::uint8_t* data, std::size_t size, const PictRenderOptions& o, ResultBlock* r,
+template <typename Block>
+int Parse(const std::uint8_t* data, std::size_t size, const PictRenderOptions& o, Block* r,
           pictrender::Picture* picture) {
   std::string why;
   const auto input = o.input == PICTRENDER_INPUT_FILE_HEADER ? pictrender::InputKind::kFileHeader
@@ -97,7 +181,8 @@ std::size_t StopOffsetBase(const pictrender::Picture& picture, const std::uint8_
   return picture.bytes != nullptr ? static_cast<std::size_t>(picture.bytes - data) : 0;
 }
 
-void SetTooLarge(ResultBlock* r, const pictrender::CanvasPlan& plan, const PictRenderOptions& o) {
+template <typename Block>
+void SetTooLarge(Block* r, const pictrender::CanvasPlan& plan, const PictRenderOptions& o) {
   SetError(r, "the canvas of " + std::to_string(plan.width) + " x " + std::to_string(plan.height) +
                   " pixels passes the limit of " +
                   std::to_string(o.max_pixels == 0 ? PICTRENDER_DEFAULT_MAX_PIXELS : o.max_pixels) + " pixels");
@@ -112,6 +197,7 @@ int Render(const std::uint8_t* data, std::size_t size, const PictRenderOptions& 
   ro.background = pictrender::Rgba8{o.background[0], o.background[1], o.background[2], o.background[3]};
   ro.maxPixels = o.max_pixels;
   ro.print = (o.flags & PICTRENDER_FLAG_PRINT) != 0;
+  ro.leaveOutText = (o.flags & PICTRENDER_FLAG_LEAVE_OUT_TEXT) != 0;
   ro.stopOffsetBase = StopOffsetBase(picture, data);
   pictrender::RenderOutcome out = pictrender::RenderPicture(picture, ro);
   Describe(r, picture, out, data);
@@ -214,12 +300,32 @@ int Measure(const std::uint8_t* data, std::size_t size, const PictRenderOptions&
   return PICTRENDER_OK;
 }
 
-// The checks and the result every entry shares around `work` (Render or Measure).
-int Entry(int (*work)(const std::uint8_t*, std::size_t, const PictRenderOptions&, ResultBlock*), const uint8_t* data,
-          size_t size, const PictRenderOptions* options, PictRenderResult** result) {
-  if (result == nullptr) return PICTRENDER_BAD_ARGUMENT;
+// Releases what a failed entry built; the block keeps only the status's cause.
+void LetGo(ResultBlock* r) {
+  r->canvas = pictrender::Canvas{};
+  r->pixels = nullptr;
+}
+void LetGo(DocumentBlock* r) {
+  r->document.clear();
+  r->document.shrink_to_fit();
+  r->bytes = nullptr;
+  r->size = 0;
+  r->fallbacks = nullptr;
+  r->fallback_count = 0;
+  r->fallback_text = "";
+}
+
+// The checks and the result every entry shares around `work` (Render,
+// Measure or WriteDocument).
+template <typename Block, typename Public>
+int Entry(int (*work)(const std::uint8_t*, std::size_t, const PictRenderOptions&, Block*), const uint8_t* data,
+          size_t size, const PictRenderOptions* options, Public** result, Block* made) {
+  if (result == nullptr) {
+    delete made;
+    return PICTRENDER_BAD_ARGUMENT;
+  }
   *result = nullptr;
-  auto* r = new (std::nothrow) ResultBlock();
+  Block* r = made;
   if (r == nullptr) return PICTRENDER_NO_MEMORY;
   *result = r;
   r->stopped_at = -1;
@@ -241,13 +347,83 @@ int Entry(int (*work)(const std::uint8_t*, std::size_t, const PictRenderOptions&
   } catch (...) {
   }
   // Whatever was built is let go; the result keeps only the status's cause.
-  r->canvas = pictrender::Canvas{};
-  r->pixels = nullptr;
+  LetGo(r);
+  r->texts = nullptr;
+  r->text_count = 0;
   r->kinds = nullptr;
   r->kind_count = 0;
   r->warnings = nullptr;
   r->warning_count = 0;
   return Fail(r, PICTRENDER_NO_MEMORY, "out of memory");
+}
+
+ResultBlock* MakeResult() { return new (std::nothrow) ResultBlock(); }
+
+DocumentBlock* MakeDocument() {
+  auto* d = new (std::nothrow) DocumentBlock();
+  if (d != nullptr) d->fallback_text = "";
+  return d;
+}
+
+// The picture written as a document of d->format, which the entry has checked.
+int WriteDocument(const std::uint8_t* data, std::size_t size, const PictRenderOptions& o, DocumentBlock* d) {
+  pictrender::Picture picture;
+  if (const int parsed = Parse(data, size, o, d, &picture); parsed != PICTRENDER_OK) return parsed;
+  const std::vector<pictrender::KindCount> noKinds;
+  DescribePicture(d, picture, noKinds, {}, data);
+  const double pageWidth = static_cast<double>(picture.frame.right) - picture.frame.left;
+  const double pageHeight = static_cast<double>(picture.frame.bottom) - picture.frame.top;
+  if (picture.frame.Empty()) return Fail(d, PICTRENDER_EMPTY_FRAME, "the picture frame has no pixels");
+  // The page at 72 dpi is the canvas of anything the format draws as pixels:
+  // a page render would refuse at that size is refused here too.
+  const pictrender::CanvasPlan plan = pictrender::PlanCanvas(picture, pictrender::ScaleChoice{1, 0});
+  const std::uint64_t maxPixels = o.max_pixels == 0 ? PICTRENDER_DEFAULT_MAX_PIXELS : o.max_pixels;
+  d->page_width = pageWidth;
+  d->page_height = pageHeight;
+  if (plan.width > kMaxCanvasSide || plan.height > kMaxCanvasSide ||
+      static_cast<std::uint64_t>(plan.width) * static_cast<std::uint64_t>(plan.height) > maxPixels) {
+    SetTooLarge(d, plan, o);
+    return PICTRENDER_TOO_LARGE;
+  }
+  pictrender::RenderOptions ro;
+  ro.scale.scale = 1;
+  ro.background = pictrender::Rgba8{o.background[0], o.background[1], o.background[2], o.background[3]};
+  ro.maxPixels = o.max_pixels;
+  ro.print = (o.flags & PICTRENDER_FLAG_PRINT) != 0;
+  ro.stopOffsetBase = StopOffsetBase(picture, data);
+  const auto format = d->format == PICTRENDER_FORMAT_PDF ? pictrender::VectorFormat::kPdf : pictrender::VectorFormat::kSvg;
+  pictrender::VectorOutcome out = pictrender::RenderVector(picture, format, ro, d->document);
+  DescribePicture(d, picture, out.kinds, out.warnings, data);
+  if (out.pageWidth > 0 && out.pageHeight > 0) {
+    d->page_width = out.pageWidth;
+    d->page_height = out.pageHeight;
+  }
+  d->element_count = out.elements;
+  d->text_run_count = out.textRuns;
+  d->fallbackStrings = std::move(out.fallbacks);
+  for (const std::string& f : d->fallbackStrings) {
+    d->fallbackList.push_back(f.c_str());
+    if (!d->fallbackJoined.empty()) d->fallbackJoined += "; ";
+    d->fallbackJoined += f;
+  }
+  d->fallback_count = static_cast<std::uint32_t>(d->fallbackList.size());
+  d->fallbacks = d->fallbackList.empty() ? nullptr : d->fallbackList.data();
+  d->fallback_text = d->fallbackJoined.c_str();
+  if (out.status == pictrender::RenderStatus::kEmptyFrame) {
+    return Fail(d, PICTRENDER_EMPTY_FRAME, "the picture frame has no pixels");
+  }
+  if (out.status == pictrender::RenderStatus::kTooLarge) {
+    SetTooLarge(d, plan, o);
+    return PICTRENDER_TOO_LARGE;
+  }
+  if (!out.written) {
+    d->document.clear();
+    SetError(d, out.error.empty() ? std::string("the document could not be written") : out.error);
+    return PICTRENDER_FORMAT_UNAVAILABLE;
+  }
+  d->bytes = d->document.data();
+  d->size = d->document.size();
+  return PICTRENDER_OK;
 }
 
 }  // namespace
@@ -266,16 +442,33 @@ PICTRENDER_API void pictrender_default_options(PictRenderOptions* options) {
 
 PICTRENDER_API int pictrender_render(const uint8_t* data, size_t size, const PictRenderOptions* options,
                                      PictRenderResult** result) {
-  return Entry(Render, data, size, options, result);
+  return Entry(Render, data, size, options, result, result != nullptr ? MakeResult() : nullptr);
 }
 
 PICTRENDER_API int pictrender_measure(const uint8_t* data, size_t size, const PictRenderOptions* options,
                                       PictRenderResult** result) {
-  return Entry(Measure, data, size, options, result);
+  return Entry(Measure, data, size, options, result, result != nullptr ? MakeResult() : nullptr);
 }
 
 PICTRENDER_API void pictrender_free(PictRenderResult* result) {
   delete static_cast<ResultBlock*>(result);
+}
+
+PICTRENDER_API int pictrender_render_vector(const uint8_t* data, size_t size, const PictRenderOptions* options,
+                                            int format, PictRenderDocument** document) {
+  DocumentBlock* d = document != nullptr ? MakeDocument() : nullptr;
+  if (d != nullptr) d->format = static_cast<std::uint32_t>(format);
+  if (d != nullptr && format != PICTRENDER_FORMAT_SVG && format != PICTRENDER_FORMAT_PDF) {
+    *document = d;
+    d->stopped_at = -1;
+    return Fail(d, PICTRENDER_BAD_ARGUMENT, "bad argument: the format is neither PICTRENDER_FORMAT_SVG nor PICTRENDER_FORMAT_PDF");
+  }
+  // The format reaches the work through the block, made with it.
+  return Entry(WriteDocument, data, size, options, document, d);
+}
+
+PICTRENDER_API void pictrender_free_document(PictRenderDocument* document) {
+  delete static_cast<DocumentBlock*>(document);
 }
 
 PICTRENDER_API const char* pictrender_version(void) { return PICTRENDER_VERSION_STRING; }

@@ -216,6 +216,7 @@ std::uint8_t Lerp(std::uint8_t from, std::uint8_t to, unsigned c) {
 
 std::uint64_t GraphicsPort::PaintCoverage(const Region& deviceRegion, CoverageSource& coverage, const Rect& box,
                                           std::uint16_t mode, const Region* clipOverride) {
+  if (leaveOutText) return 0;
   const Rect canvasRect{0, 0, canvas_->height, canvas_->width};
   const Region target = deviceRegion.Intersection(clipOverride != nullptr ? *clipOverride : clip)
                             .Intersection(Region(canvasRect));

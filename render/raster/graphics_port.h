@@ -103,6 +103,8 @@ class GraphicsPort {
   // Read as a PostScript printer read the picture (its comments followed,
   // mode 23 drawn), not as QuickDraw drew it on a screen.
   bool print = false;
+  // Text's coverage is not painted (RenderOptions::leaveOutText).
+  bool leaveOutText = false;
 
  private:
   Canvas* canvas_;

@@ -48,6 +48,7 @@ class Player {
         text_(&port_) {
     for (std::size_t k = 0; k < kKindCount; ++k) out_->kinds.push_back(KindCount{kKindNames[k]});
     port_.print = options.print;
+    port_.leaveOutText = options.leaveOutText;
     // Drawing work in pixels: the canvas eight times over and a little for
     // every byte of the picture, more than any real picture needs (the
     // corpus paints each pixel about once), and bounded however many

@@ -26,6 +26,9 @@ struct RenderOptions {
   // drawn. True: as a PostScript printer read it, PolySmooth and the text
   // rotation comments followed and mode 23 drawn as srcCopy.
   bool print = false;
+  // Text's glyphs left unpainted (its pen moves as ever): beside a full
+  // rendering, where the text's ink is.
+  bool leaveOutText = false;
   std::size_t stopOffsetBase = 0;  // added to the picture's stop offset in the warning (a file header, say)
 };
 

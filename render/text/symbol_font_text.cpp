@@ -1,5 +1,7 @@
 #include "render/text/symbol_font_text.h"
 
+#include "render/text/mac_roman_text.h"
+
 namespace pictrender {
 namespace {
 
@@ -69,6 +71,15 @@ char32_t DingbatsToUnicode(std::uint8_t byte) {
     if (byte >= run.first && byte <= run.last) return static_cast<char32_t>(run.unicode + (byte - run.first));
   }
   return 0;
+}
+
+char32_t CharacterOf(FontEncoding encoding, std::uint8_t byte) {
+  switch (encoding) {
+    case FontEncoding::kSymbol: return SymbolToUnicode(byte);
+    case FontEncoding::kDingbats: return DingbatsToUnicode(byte);
+    case FontEncoding::kMacRoman: break;
+  }
+  return MacRomanToUnicode(byte);
 }
 
 }  // namespace pictrender

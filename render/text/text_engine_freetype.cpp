@@ -62,15 +62,6 @@ struct Layout {
   double widthScale = 1;  // the row's narrowing
 };
 
-char32_t CharacterOf(FontEncoding encoding, std::uint8_t byte) {
-  switch (encoding) {
-    case FontEncoding::kSymbol: return SymbolToUnicode(byte);
-    case FontEncoding::kDingbats: return DingbatsToUnicode(byte);
-    case FontEncoding::kMacRoman: break;
-  }
-  return MacRomanToUnicode(byte);
-}
-
 bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
 
 FT_Fixed Fixed(double v) { return static_cast<FT_Fixed>(std::lround(v * 65536.0)); }

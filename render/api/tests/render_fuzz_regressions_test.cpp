@@ -1,5 +1,5 @@
-// Every committed renderer fuzz finding, drawn as the fuzzer draws it, must
-// run clean: a fault that comes back fails here under the ordinary suite
+// Every committed renderer fuzz finding, drawn as the fuzzer draws it and
+// written as the vector fuzzer writes it, must run clean: a fault that comes back fails here under the ordinary suite
 // (and under the sanitizers when the suite is built with them).
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/render_fuzz_run.h"
+#include "fuzz/vector_fuzz_run.h"
 
 namespace pictest {
 namespace {
@@ -38,6 +39,9 @@ TEST(RenderFuzzRegressions, CommittedFindingsRunClean) {
     for (const std::uint64_t maxPixels : {std::uint64_t{1} << 18, std::uint64_t{4096}}) {
       const char* fault = pictfuzz::RunRenderInput(input.data(), input.size(), maxPixels);
       EXPECT_EQ(fault, nullptr) << path.filename() << " at " << maxPixels << " pixels: " << (fault != nullptr ? fault : "");
+      const char* vectorFault = pictfuzz::RunVectorInput(input.data(), input.size(), maxPixels);
+      EXPECT_EQ(vectorFault, nullptr) << path.filename() << " as a document at " << maxPixels
+                                      << " pixels: " << (vectorFault != nullptr ? vectorFault : "");
     }
   }
 }
