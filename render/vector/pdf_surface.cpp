@@ -10,6 +10,7 @@
 // embedded as a subset, each glyph at its QuickDraw pen position and mapped
 // back to its characters so the words can be found and copied.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -23,7 +24,6 @@
 #include <map>
 #include <new>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -277,15 +277,7 @@ bool JpegSize(const std::vector<std::uint8_t>& j, std::uint32_t* width, std::uin
   return false;
 }
 
-struct FontKey {
-  std::string file;
-  int index = 0;
-  std::string family;  // when there is no file
-  bool bold = false, italic = false;
-  bool operator<(const FontKey& o) const {
-    return std::tie(file, index, family, bold, italic) < std::tie(o.file, o.index, o.family, o.bold, o.italic);
-  }
-};
+using FontKey = std::pair<std::string, int>;  // file, face in it
 
 class PdfSurface final : public VectorSurface {
  public:
@@ -509,19 +501,17 @@ void PdfSurface::DrawImage(const VectorImage& image, double x, double y, double 
 cairo_font_face_t* PdfSurface::FaceFor(const FontKey& key) {
   if (const auto it = faces_.find(key); it != faces_.end()) return it->second;
   cairo_font_face_t* face = nullptr;
-  if (FcPattern* pattern = c_->fcPatternCreate()) {
-    bool ok = true;
-    if (!key.file.empty()) {
-      ok = c_->fcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(key.file.c_str())) &&
-           c_->fcPatternAddInteger(pattern, FC_INDEX, key.index);
-    } else {
-      // No file named: cairo finds the family through fontconfig itself.
-      ok = c_->fcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.family.c_str())) &&
-           c_->fcPatternAddInteger(pattern, FC_WEIGHT, key.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR) &&
-           c_->fcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  // Only a file that can be read: for any other cairo would look for a
+  // font itself, through fontconfig's own configuration, and draw with
+  // whatever it found rather than the raster engine's face.
+  if (!key.first.empty() && access(key.first.c_str(), R_OK) == 0) {
+    if (FcPattern* pattern = c_->fcPatternCreate()) {
+      if (c_->fcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(key.first.c_str())) &&
+          c_->fcPatternAddInteger(pattern, FC_INDEX, key.second)) {
+        face = c_->ftFaceForPattern(pattern);  // cairo copies the pattern
+      }
+      c_->fcPatternDestroy(pattern);
     }
-    if (ok) face = c_->ftFaceForPattern(pattern);  // cairo copies the pattern
-    c_->fcPatternDestroy(pattern);
   }
   if (face != nullptr && c_->fontFaceStatus(face) != CAIRO_STATUS_SUCCESS) {
     c_->fontFaceDestroy(face);
@@ -531,12 +521,11 @@ cairo_font_face_t* PdfSurface::FaceFor(const FontKey& key) {
   return face;
 }
 
+// The run's face at its size (with the made-up italic's slant); null when
+// its file cannot be read or is no font.
 cairo_scaled_font_t* PdfSurface::ScaledFontFor(const VectorTextRun& run) {
-  std::vector<FontKey> keys;
-  if (!run.fontFile.empty()) keys.push_back(FontKey{run.fontFile, run.fontIndex, {}, false, false});
-  // The family by name when the file is missing or cannot be read.
-  if (!run.family.empty()) keys.push_back(FontKey{{}, 0, run.family, run.bold, run.italic});
-  if (!run.genericFamily.empty()) keys.push_back(FontKey{{}, 0, run.genericFamily, run.bold, run.italic});
+  cairo_font_face_t* face = FaceFor(FontKey{run.fontFile, run.fontIndex});
+  if (face == nullptr) return nullptr;
   cairo_matrix_t fontMatrix, ctm;
   // Font space has y down: a glyph's top is at negative y, pushed right.
   const double shear = run.syntheticItalic ? -kItalicShear * run.size : 0.0;
@@ -546,20 +535,14 @@ cairo_scaled_font_t* PdfSurface::ScaledFontFor(const VectorTextRun& run) {
   // Outlines as drawn, not fitted to a pixel grid no PDF has.
   c_->optionsSetHintStyle(options, CAIRO_HINT_STYLE_NONE);
   c_->optionsSetHintMetrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_scaled_font_t* found = nullptr;
-  for (const FontKey& key : keys) {
-    cairo_font_face_t* face = FaceFor(key);
-    if (face == nullptr) continue;
-    cairo_scaled_font_t* font = c_->scaledFontCreate(face, &fontMatrix, &ctm, options);
-    // A file FreeType cannot open shows here, not on the face.
-    if (c_->scaledFontStatus(font) == CAIRO_STATUS_SUCCESS) {
-      found = font;
-      break;
-    }
-    c_->scaledFontDestroy(font);
-  }
+  cairo_scaled_font_t* font = c_->scaledFontCreate(face, &fontMatrix, &ctm, options);
   c_->optionsDestroy(options);
-  return found;
+  // A file FreeType cannot open shows here, not on the face.
+  if (c_->scaledFontStatus(font) != CAIRO_STATUS_SUCCESS) {
+    c_->scaledFontDestroy(font);
+    return nullptr;
+  }
+  return font;
 }
 
 void PdfSurface::DrawText(const VectorTextRun& run) {

@@ -506,10 +506,12 @@ TEST(PdfSurface, TextStylesDrawInkWhereTheRasterEngineWould) {
   const Style styles[] = {{"plain", false, false, false, false, false},
                           {"bold", true, false, false, false, false},
                           {"underline", false, false, true, false, false},
-                          {"outline", false, false, false, true, false}};
+                          {"outline", false, false, false, true, false},
+                          {"italic", false, true, false, false, false}};
   for (std::size_t i = 0; i < std::size(styles); ++i) {
     VectorTextRun run = MonoRun("l", 20 + 40.0 * i, 40, 24);
     run.syntheticBold = styles[i].bold;
+    run.syntheticItalic = styles[i].italic;
     run.underline = styles[i].underline;
     run.outline = styles[i].outline;
     s->DrawText(run);
@@ -521,10 +523,10 @@ TEST(PdfSurface, TextStylesDrawInkWhereTheRasterEngineWould) {
   ASSERT_EQ(r.width, 200);
   // The stem's dark columns on a row above the serifs, in the plain run's
   // coordinates (each run 40 points right of the last).
-  auto stem = [&](int run, int* left, int* right) {
+  auto stem = [&](int run, int* left, int* right, int y = 30) {
     *left = *right = -1;
     for (int x = 15; x < 50; ++x) {
-      if (r.At(x + 40 * run, 30).r >= 128) continue;
+      if (r.At(x + 40 * run, y).r >= 128) continue;
       if (*left < 0) *left = x;
       *right = x;
     }
@@ -546,6 +548,13 @@ TEST(PdfSurface, TextStylesDrawInkWhereTheRasterEngineWould) {
   EXPECT_EQ(outlineRight, plainRight + 1);
   const int middle = 120 + (plainLeft + plainRight) / 2;
   EXPECT_GT(r.At(middle, 30).r, 160) << "outlined glyph filled at x=" << middle;
+  // Italic: slanted by a fifth, so the stem 14 points higher stands about
+  // 2.8 points further right.
+  int lowLeft, lowRight, highLeft, highRight;
+  stem(4, &lowLeft, &lowRight, 38);
+  stem(4, &highLeft, &highRight, 24);
+  EXPECT_GE(highLeft - lowLeft, 2);
+  EXPECT_LE(highLeft - lowLeft, 4);
 }
 
 TEST(PdfSurface, CairoIsOpenedOnFirstUse) {
