@@ -44,10 +44,6 @@ constexpr double kItalicShear = 0.2;
 constexpr double kReach = 4194304.0;
 // cairo's image surfaces are at most this wide and high.
 constexpr std::uint32_t kMaxImageSide = 32767;
-// A JPEG without pixels of its own still needs a cairo image of its size
-// behind it (never written: the JPEG's bytes are); beyond this it is not
-// drawn rather than allocated.
-constexpr std::uint64_t kMaxStandInPixels = std::uint64_t{1} << 26;
 
 template <typename F>
 bool Find(void* library, const char* name, F* entry) {
@@ -70,6 +66,8 @@ struct Cairo {
   decltype(&cairo_image_surface_create) imageCreate = nullptr;
   decltype(&cairo_image_surface_get_data) imageData = nullptr;
   decltype(&cairo_image_surface_get_stride) imageStride = nullptr;
+  decltype(&cairo_image_surface_get_width) imageWidth = nullptr;
+  decltype(&cairo_image_surface_get_height) imageHeight = nullptr;
   decltype(&cairo_create) create = nullptr;
   decltype(&cairo_destroy) destroy = nullptr;
   decltype(&cairo_status) status = nullptr;
@@ -152,6 +150,8 @@ const Cairo* CairoLibrary() {
         Find(library, "cairo_image_surface_create", &c.imageCreate) &&
         Find(library, "cairo_image_surface_get_data", &c.imageData) &&
         Find(library, "cairo_image_surface_get_stride", &c.imageStride) &&
+        Find(library, "cairo_image_surface_get_width", &c.imageWidth) &&
+        Find(library, "cairo_image_surface_get_height", &c.imageHeight) &&
         Find(library, "cairo_create", &c.create) && Find(library, "cairo_destroy", &c.destroy) &&
         Find(library, "cairo_status", &c.status) && Find(library, "cairo_status_to_string", &c.statusToString) &&
         Find(library, "cairo_save", &c.save) && Find(library, "cairo_restore", &c.restore) &&
@@ -458,14 +458,14 @@ void PdfSurface::DrawImage(const VectorImage& image, double x, double y, double 
   cairo_surface_t* s = nullptr;
   std::uint32_t w = image.width, h = image.height;
   std::uint32_t jw = 0, jh = 0;
-  if (!image.jpeg.empty() && JpegSize(image.jpeg, &jw, &jh) && jw <= kMaxImageSide && jh <= kMaxImageSide) {
-    // The JPEG's own size, whatever the image says: the file's image is the
-    // JPEG, placed by the cairo image's extent.
+  if (!image.jpeg.empty() && JpegSize(image.jpeg, &jw, &jh)) {
+    // The file's image is the JPEG, placed by the cairo image's extent:
+    // the pixels when they are the JPEG's size, else one pixel standing in
+    // (cairo writes the JPEG's own size into the file), so that a JPEG's
+    // header cannot make us allocate what its data never holds.
     if (jw == image.width && jh == image.height) s = MakeImage(image);
-    if (s == nullptr && std::uint64_t{jw} * jh <= kMaxStandInPixels) {
-      s = c_->imageCreate(CAIRO_FORMAT_RGB24, static_cast<int>(jw), static_cast<int>(jh));
-    }
-    if (s != nullptr && c_->surfaceStatus(s) == CAIRO_STATUS_SUCCESS) {
+    if (s == nullptr) s = c_->imageCreate(CAIRO_FORMAT_RGB24, 1, 1);
+    if (c_->surfaceStatus(s) == CAIRO_STATUS_SUCCESS) {
       void* copy = std::malloc(image.jpeg.size());
       if (copy != nullptr) {
         std::memcpy(copy, image.jpeg.data(), image.jpeg.size());
@@ -474,9 +474,9 @@ void PdfSurface::DrawImage(const VectorImage& image, double x, double y, double 
           std::free(copy);
         }
       }
-      w = jw;
-      h = jh;
     }
+    w = static_cast<std::uint32_t>(c_->imageWidth(s));
+    h = static_cast<std::uint32_t>(c_->imageHeight(s));
   }
   if (s == nullptr) s = MakeImage(image);
   if (s == nullptr) return;
