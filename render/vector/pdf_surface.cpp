@@ -44,6 +44,8 @@ constexpr double kItalicShear = 0.2;
 constexpr double kReach = 4194304.0;
 // cairo's image surfaces are at most this wide and high.
 constexpr std::uint32_t kMaxImageSide = 32767;
+constexpr std::uint32_t kTileRepeat = 16;
+constexpr std::uint32_t kMaxTileSide = 256;
 
 template <typename F>
 bool Find(void* library, const char* name, F* entry) {
@@ -307,8 +309,9 @@ class PdfSurface final : public VectorSurface {
   // The path as cairo's current path; false (and no path) when a
   // coordinate is not a number.
   bool SetPath(const VectorPath& path);
-  // Pixels as a cairo image, premultiplied; null when they do not make one.
-  cairo_surface_t* MakeImage(const VectorImage& image);
+  // Pixels as a cairo image, premultiplied, each pixel `repeat` times
+  // across and down; null when they do not make one.
+  cairo_surface_t* MakeImage(const VectorImage& image, std::uint32_t repeat = 1);
   cairo_font_face_t* FaceFor(const FontKey& key);
   cairo_scaled_font_t* ScaledFontFor(const VectorTextRun& run);
   void ShowRun(const VectorTextRun& run, cairo_scaled_font_t* font);
@@ -393,16 +396,16 @@ bool PdfSurface::SetPath(const VectorPath& path) {
   return true;
 }
 
-cairo_surface_t* PdfSurface::MakeImage(const VectorImage& image) {
+cairo_surface_t* PdfSurface::MakeImage(const VectorImage& image, std::uint32_t repeat) {
   const std::uint32_t w = image.width, h = image.height;
-  if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide) return nullptr;
+  if (w == 0 || h == 0 || w > kMaxImageSide / repeat || h > kMaxImageSide / repeat) return nullptr;
   const std::uint64_t pixels = std::uint64_t{w} * h;
   if (image.rgba.size() != pixels * 4) return nullptr;
   bool opaque = true;
   for (std::size_t i = 3; i < image.rgba.size() && opaque; i += 4) opaque = image.rgba[i] == 255;
   // An opaque image needs no soft mask in the file.
-  cairo_surface_t* s = c_->imageCreate(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, static_cast<int>(w),
-                                       static_cast<int>(h));
+  cairo_surface_t* s = c_->imageCreate(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                       static_cast<int>(w * repeat), static_cast<int>(h * repeat));
   if (c_->surfaceStatus(s) != CAIRO_STATUS_SUCCESS) {
     c_->surfaceDestroy(s);
     return nullptr;
@@ -410,14 +413,14 @@ cairo_surface_t* PdfSurface::MakeImage(const VectorImage& image) {
   c_->surfaceFlush(s);
   unsigned char* data = c_->imageData(s);
   const auto stride = static_cast<std::size_t>(c_->imageStride(s));
-  for (std::uint32_t y = 0; y < h; ++y) {
-    const std::uint8_t* from = image.rgba.data() + std::size_t{y} * w * 4;
+  for (std::uint32_t y = 0; y < h * repeat; ++y) {
+    const std::uint8_t* from = image.rgba.data() + std::size_t{y / repeat} * w * 4;
     unsigned char* to = data + y * stride;
-    for (std::uint32_t x = 0; x < w; ++x, from += 4, to += 4) {
+    for (std::uint32_t x = 0; x < w; ++x, from += 4) {
       const std::uint32_t a = from[3];
       auto pre = [a](std::uint32_t v) { return (v * a + 127) / 255; };
       const std::uint32_t word = (a << 24) | (pre(from[0]) << 16) | (pre(from[1]) << 8) | pre(from[2]);
-      std::memcpy(to, &word, 4);  // cairo's pixels are native-endian words
+      for (std::uint32_t k = 0; k < repeat; ++k, to += 4) std::memcpy(to, &word, 4);  // native-endian words
     }
   }
   c_->surfaceMarkDirty(s);
@@ -429,14 +432,22 @@ void PdfSurface::FillPath(const VectorPath& path, const VectorPaint& paint) {
   cairo_pattern_t* tile = nullptr;
   if (paint.kind == VectorPaint::kTile && Finite(paint.tileWidth) && Finite(paint.tileHeight) &&
       paint.tileWidth > 0 && paint.tileHeight > 0 && Finite(paint.originX) && Finite(paint.originY)) {
-    if (cairo_surface_t* image = MakeImage(paint.tile)) {
+    // Each tile pixel written as a block of pixels: viewers that smooth an
+    // image they magnify (poppler, whatever /Interpolate says) then only
+    // ever shrink it by whole blocks, which keeps it exact.
+    std::uint32_t repeat = kTileRepeat;
+    while (repeat > 1 && (paint.tile.width * repeat > kMaxTileSide || paint.tile.height * repeat > kMaxTileSide)) {
+      repeat /= 2;
+    }
+    if (cairo_surface_t* image = MakeImage(paint.tile, repeat)) {
       tile = c_->patternForSurface(image);
       c_->surfaceDestroy(image);  // the pattern holds it
       c_->patternSetExtend(tile, CAIRO_EXTEND_REPEAT);
       c_->patternSetFilter(tile, CAIRO_FILTER_NEAREST);
       // User space to the tile's pixels: one tile of tileWidth x tileHeight
       // points with its corner on the origin.
-      const double sx = paint.tile.width / paint.tileWidth, sy = paint.tile.height / paint.tileHeight;
+      const double sx = paint.tile.width * repeat / paint.tileWidth;
+      const double sy = paint.tile.height * repeat / paint.tileHeight;
       cairo_matrix_t m;
       c_->matrixInit(&m, sx, 0, 0, sy, -Clamp(paint.originX) * sx, -Clamp(paint.originY) * sy);
       c_->patternSetMatrix(tile, &m);

@@ -310,6 +310,16 @@ TEST_F(PdfSurfaceTest, ShapesClipsAndTextRasteriseWhereTheyWereDrawn) {
                       {170, 52, kWhite, 2, "clips: above the first"},
                       {132, 94, kBlue, 2, "after the pops: unclipped"},
                   });
+  // The tile crisp at 72 dpi too: every pixel inside the fill is black or
+  // white, none a blend.
+  int blended = 0;
+  for (int y = 11; y < 49; ++y) {
+    for (int x = 61; x < 99; ++x) {
+      const Rgb p = r.At(x, y);
+      if (p.r > 2 && p.r < 253) ++blended;
+    }
+  }
+  EXPECT_EQ(blended, 0);
   // The upright run's ink lies on its line; the turned run's runs down from
   // its pivot, right of it, and not where it would lie upright.
   EXPECT_GT(InkIn(r, 10, 111, 118, 123), 60) << "upright run";
@@ -318,11 +328,15 @@ TEST_F(PdfSurfaceTest, ShapesClipsAndTextRasteriseWhereTheyWereDrawn) {
 }
 
 // Tiles and images pixel for pixel, where the rasterisers draw them as
-// written. Both of poppler's smooth an image (tile cells included) that they
-// magnify less than four times, /Interpolate false or not: pdftocairo is
-// exact at its own size (72 dpi), pdftoppm from four times it (288 dpi).
+// written. Both of poppler's smooth an image that they magnify less than
+// four times, /Interpolate false or not: pdftocairo is exact for an image at
+// its own size (72 dpi), pdftoppm from four times it (288 dpi). Tiles are
+// written magnified (each pixel a block), which pdftoppm draws exact at both
+// but a device pixel off (left and down) as it places tiling patterns:
+// sampled at the centre of each point's 4 x 4 pixels at 288 dpi, that does
+// not show.
 TEST_F(PdfSurfaceTest, TilesAndImagesRasteriseCrispAndAligned) {
-  const std::vector<PixelCase> cases = {
+  const std::vector<PixelCase> tiles = {
       // Tile pixels from x = 63: pixel 62 is the column before the origin
       // (white in row 0), 63 the tile's first.
       {62, 10, kWhite, 2, "tile: column left of the origin"},
@@ -331,6 +345,8 @@ TEST_F(PdfSurfaceTest, TilesAndImagesRasteriseCrispAndAligned) {
       {63, 11, kWhite, 2, "tile: second row"},
       {64, 11, kBlack, 2, "tile: second row, second column"},
       {99, 46, kBlack, 2, "tile: repeats to the far corner"},
+  };
+  const std::vector<PixelCase> images = {
       {110, 10, kRed, 2, "image (0,0)"},
       {111, 10, kGreen, 2, "image (1,0)"},
       {113, 10, kBlack, 2, "image (3,0)"},
@@ -342,11 +358,13 @@ TEST_F(PdfSurfaceTest, TilesAndImagesRasteriseCrispAndAligned) {
   };
   bool ran = false;
   if (HaveTool("pdftocairo") && HaveTool("convert")) {
-    ExpectPixels(Rasterise(pdf_, "page", "pdftocairo"), cases);
+    ExpectPixels(Rasterise(pdf_, "page", "pdftocairo"), images);
     ran = true;
   }
   if (HaveTool("pdftoppm")) {
-    ExpectPixels(Rasterise(pdf_, "page", "pdftoppm", 288), cases, 4);
+    const Raster r = Rasterise(pdf_, "page", "pdftoppm", 288);
+    ExpectPixels(r, tiles, 4);
+    ExpectPixels(r, images, 4);
     ran = true;
   }
   if (!ran) GTEST_SKIP() << "neither pdftocairo (with ImageMagick's convert) nor pdftoppm is installed";
