@@ -18,6 +18,7 @@ set(allowed_render_text render/text render/geometry)
 set(allowed_render_model render/model render/quicktime render/geometry
     pict/opcode_table.h pict/file_headers.h pict/packbits_engine.h pict/row_placers.h
     pict/row_byte_count.h pict/memory_byte_source.h)
+set(allowed_render_vector render/vector)
 set(allowed_render_raster render/raster render/model render/quicktime render/text render/geometry)
 # The vector writer plays the raster port's rules and embeds its pixels
 # where a format has no equivalent (PNG for bitmaps and fallbacks).

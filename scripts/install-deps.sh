@@ -10,9 +10,10 @@ add() { for p in "$@"; do want="$want $p"; done; }
 isal=""
 case "$(dpkg --print-architecture 2>/dev/null)" in amd64|arm64) isal=libisal-dev ;; esac
 
-# Every library the renderer links: its QuickTime codecs (a missing one is a
-# configure error unless that codec is turned off by name) and its text.
-render="libpng-dev zlib1g-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libavcodec-dev libswscale-dev libfreetype-dev libfontconfig-dev"
+# Every library the renderer builds with: its QuickTime codecs (a missing one
+# is a configure error unless that codec is turned off by name), its text and
+# cairo's headers for PDF (the library itself is opened at run time).
+render="libpng-dev zlib1g-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libavcodec-dev libswscale-dev libfreetype-dev libfontconfig-dev libcairo2-dev"
 
 [ $# -eq 0 ] && set -- all
 for group in "$@"; do
@@ -37,7 +38,7 @@ for group in "$@"; do
     deb)     add $render debhelper dh-python lintian fakeroot dpkg-dev cmake pkg-config python3-dev pybind11-dev \
                  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin ;;  # the Debian packages (scripts/test-deb.sh)
     all)     add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev $render time $isal libgsf-1-dev \
-                 fonts-liberation2 fonts-dejavu-core libreoffice-draw-nogui \
+                 fonts-liberation2 fonts-dejavu-core libreoffice-draw-nogui poppler-utils qpdf \
                  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
                  libz-mingw-w64-dev wine wine32:i386 \
                  netpbm imagemagick valgrind hfsutils macutils clang libclang-rt-14-dev libbenchmark-dev \
