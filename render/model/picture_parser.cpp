@@ -89,8 +89,9 @@ ShapeKind ShapeOfFamily(std::uint16_t op) {
 
 class Parser {
  public:
-  Parser(const std::uint8_t* bytes, std::size_t size, const ParseLimits& limits, Picture* out)
-      : bytes_(bytes), size_(size), limits_(limits), pic_(out), sameCopyBudget_(8 * size + 4096) {}
+  Parser(const std::uint8_t* bytes, std::size_t size, const ParseLimits& limits, Picture* out,
+         const OpcodeSeen* seen)
+      : bytes_(bytes), size_(size), limits_(limits), pic_(out), seen_(seen), sameCopyBudget_(8 * size + 4096) {}
 
   ParseStatus Run(std::string* error);
 
@@ -162,6 +163,7 @@ class Parser {
   std::size_t size_;
   const ParseLimits& limits_;
   Picture* pic_;
+  const OpcodeSeen* seen_;
   std::size_t pos_ = kPictureStart;
   std::size_t modelBytes_ = 0;  // the model's memory so far, as HeapBytes counts it
   // QuickDraw keeps one last rectangle for rectangles, rounded rectangles,
@@ -509,6 +511,7 @@ ParseStatus Parser::Run(std::string* error) {
   pic_->version = two ? 2 : 1;
   // A version 2 opcode's word begins at the zero byte before 0x11.
   const bool word = two && versionAt > kPictureStart && bytes_[versionAt - 1] == 0;
+  if (seen_ != nullptr) seen_->seen(seen_->context, kOpVersion, word ? versionAt - 1 : versionAt);
   Skipped(kOpVersion, word ? versionAt - 1 : versionAt);
 
   for (;;) {
@@ -529,6 +532,7 @@ ParseStatus Parser::Run(std::string* error) {
     }
     const std::uint16_t op = two ? static_cast<std::uint16_t>(bytes_[pos_] << 8 | bytes_[pos_ + 1]) : bytes_[pos_];
     pos_ += width;
+    if (seen_ != nullptr) seen_->seen(seen_->context, op, opOffset);
     if (op == kOpEnd) {
       Skipped(op, opOffset);
       pic_->reachedEnd = true;
@@ -577,7 +581,7 @@ ParseStatus Parser::Run(std::string* error) {
 }  // namespace
 
 ParseStatus ParsePicture(const std::uint8_t* data, std::size_t size, InputKind kind, const ParseLimits& limits,
-                         Picture* out, std::string* error) {
+                         Picture* out, std::string* error, const OpcodeSeen* seen) {
   *out = Picture{};
   if (error != nullptr) error->clear();
   std::size_t at = 0;
@@ -588,7 +592,7 @@ ParseStatus ParsePicture(const std::uint8_t* data, std::size_t size, InputKind k
   out->bytes = data + at;
   out->size = size - at;
   try {
-    Parser parser(out->bytes, out->size, limits, out);
+    Parser parser(out->bytes, out->size, limits, out, seen);
     const ParseStatus status = parser.Run(error);
     if (status != ParseStatus::kOk) *out = Picture{};
     return status;
