@@ -13,12 +13,12 @@ set(allowed_pict2png pict2png png containers host pict include/pictfilter suppor
 set(allowed_render_geometry render/geometry)
 set(allowed_render_quicktime render/quicktime render/geometry)
 set(allowed_render_text render/text render/geometry)
-# The model reads the reader's opcode table, header rules and PackBits rows;
-# its operations carry QuickTime's image description.
+# The model reads the reader's opcode table and its lengths, header rules and
+# PackBits rows over bytes in memory, none of the filter's own state; its
+# operations carry QuickTime's image description.
 set(allowed_render_model render/model render/quicktime render/geometry
-    pict/opcode_table.h pict/file_headers.h pict/packbits_engine.h pict/row_placers.h
-    pict/row_byte_count.h pict/memory_byte_source.h)
-set(allowed_render_vector render/vector)
+    pict/opcode_table.h pict/opcode_length.h pict/file_headers.h pict/packbits_engine.h pict/row_placers.h
+    pict/row_byte_count.h pict/byte_source.h pict/memory_byte_source.h)
 set(allowed_render_raster render/raster render/model render/quicktime render/text render/geometry)
 # The vector writer plays the raster port's rules and embeds its pixels
 # where a format has no equivalent (PNG for bitmaps and fallbacks).
@@ -91,6 +91,26 @@ foreach(folder IN LISTS folders)
       endif()
       if(NOT ok)
         list(APPEND broken "${name} includes \"${header}\"")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+# A single header a folder may use from the filter's pict/ brings only what
+# that folder may use itself: the renderer's model sees the reader's rules
+# without the filter's instance record or host file.
+foreach(folder IN LISTS folders)
+  string(REPLACE "/" "_" key "${folder}")
+  set(allowed ${allowed_${key}})
+  foreach(entry IN LISTS allowed)
+    if(NOT entry MATCHES "^pict/.*\\.h$")
+      continue()
+    endif()
+    file(STRINGS ${SOURCE_DIR}/${entry} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]*)\".*" "\\1" header "${line}")
+      list(FIND allowed ${header} found)
+      if(found LESS 0)
+        list(APPEND broken "${entry}, which ${folder} may include, includes \"${header}\"")
       endif()
     endforeach()
   endforeach()

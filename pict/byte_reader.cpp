@@ -42,22 +42,9 @@ std::int16_t PictFilBuf(PROCtag* hProc) {
   return fp.lpMemory[0];
 }
 
-std::uint16_t GetInt(PROCtag* hProc) {
-  const auto hi = static_cast<std::int16_t>(GetByte(hProc));
-  const auto lo = static_cast<std::int16_t>(GetByte(hProc));
-  return static_cast<std::uint16_t>(static_cast<std::uint16_t>(hi) * 256u +
-                                    static_cast<std::uint16_t>(lo));
-}
+std::uint16_t GetInt(PROCtag* hProc) { return ReadWordOf(hProc); }
 
-std::uint32_t GetLong(PROCtag* hProc) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) {
-    // Each byte widened with its sign, so the end of the data folds in as -1.
-    const auto b = static_cast<std::int16_t>(GetByte(hProc));
-    v = v * 256u + static_cast<std::uint32_t>(static_cast<std::int32_t>(b));
-  }
-  return v;
-}
+std::uint32_t GetLong(PROCtag* hProc) { return ReadLongOf(hProc); }
 
 void SkipBytes(PROCtag* hProc, std::uint32_t n) {
   while (n > 0) {

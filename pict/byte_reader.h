@@ -1,12 +1,12 @@
-// The big-endian byte reader over the 8192-byte read window.
+// The big-endian byte reader over the 8192-byte read window: the filter's
+// byte source (pict/byte_source.h).
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "common/filter_instance.h"
-
-inline constexpr std::uint16_t kEndOfData = 0xFFFF;
+#include "pict/byte_source.h"
 
 // Refills the window; the first byte of the new window, or 0xFFFF (-1).
 std::int16_t PictFilBuf(PROCtag* hProc);
@@ -41,6 +41,9 @@ inline std::int32_t BytesInWindow(const PROCtag* hProc) {
   const std::int16_t c = hProc->VwData.fp.count;
   return c > 0 ? c : 0;
 }
+
+// The next byte of the window.
+inline const std::uint8_t* WindowBytes(const PROCtag* hProc) { return hProc->VwData.fp.chptr; }
 
 // Takes n bytes known to be in the window (n <= BytesInWindow).
 inline const std::uint8_t* TakeFromWindow(PROCtag* hProc, std::int32_t n) {

@@ -1,13 +1,14 @@
-// A byte source over bytes in memory for the PackBits engine and the row
-// byte count rule, with the read window's end of the data: the first read
-// past the last byte marks the end, and every read from then on gives
-// 0xFFFF. The whole rest of the data counts as the window.
+// A byte source (pict/byte_source.h) over bytes in memory, for the PackBits
+// engine, the row rules and the opcode lengths, with the read window's end
+// of the data: the first read past the last byte marks the end, and every
+// read from then on gives 0xFFFF. The whole rest of the data counts as the
+// window.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "pict/byte_reader.h"
+#include "pict/byte_source.h"
 
 struct MemoryByteSource {
   const std::uint8_t* data = nullptr;
@@ -53,3 +54,9 @@ inline void SkipBytes(MemoryByteSource* s, std::uint32_t n) {
   s->pos = s->size;
   s->ended = true;
 }
+
+// Nothing to seek past in memory.
+inline void SkipAhead(MemoryByteSource* s, std::uint32_t n) { SkipBytes(s, n); }
+
+inline std::uint16_t GetInt(MemoryByteSource* s) { return ReadWordOf(s); }
+inline std::uint32_t GetLong(MemoryByteSource* s) { return ReadLongOf(s); }

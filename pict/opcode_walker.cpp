@@ -1,8 +1,9 @@
-// Walks by the opcode table of pict/opcode_table.h.
+// Walks by the opcode table of pict/opcode_table.h, each opcode's data
+// passed by its one reading in pict/opcode_length.h.
 #include "pict/opcode_walker.h"
 
 #include "pict/byte_reader.h"
-#include "pict/opcode_table.h"
+#include "pict/opcode_length.h"
 
 namespace {
 
@@ -32,34 +33,9 @@ void ReadVersion(PROCtag* hProc) {
   }
 }
 
-// A full pixel pattern (type 1) after its type word: the fallback one-bit
-// pattern, a PixMap without baseAddr, its colour table and its rows.
-void SkipFullPixelPattern(PROCtag* hProc) {
-  SkipBytes(hProc, 8);  // one-bit pattern
-  const std::uint16_t rowBytes = GetInt(hProc) & 0x7FFF;
-  const std::uint16_t top = GetInt(hProc);
-  GetInt(hProc);
-  const std::uint16_t bottom = GetInt(hProc);
-  GetInt(hProc);
-  SkipBytes(hProc, 36);  // pmVersion .. pmReserved
-  SkipBytes(hProc, 6);   // ctSeed, ctFlags
-  SkipBytes(hProc, 8u * static_cast<std::uint16_t>(GetInt(hProc) + 1u));
-  const std::uint16_t rows = static_cast<std::uint16_t>(bottom - top);
-  if (rowBytes < 8) {
-    SkipBytes(hProc, std::uint32_t{rowBytes} * rows);
-    return;
-  }
-  for (std::uint16_t y = 0; y < rows && !AtEndOfData(hProc); ++y) {
-    SkipBytes(hProc, rowBytes > 250 ? GetInt(hProc) : GetByte(hProc) & 0xFFu);
-  }
-}
-
 }  // namespace
 
-void SkipRegion(PROCtag* hProc) {
-  const std::uint16_t size = GetInt(hProc);
-  if (size >= 2) SkipBytes(hProc, size - 2u);
-}
+void SkipRegion(PROCtag* hProc) { SkipRegionData(hProc); }
 
 std::uint16_t SkipToBitmap(std::uint8_t FirstOp, PROCtag* hProc) { return SkipToBitmap(FirstOp, hProc, nullptr); }
 
@@ -74,52 +50,13 @@ std::uint16_t SkipToBitmap(std::uint8_t FirstOp, PROCtag* hProc, const OpcodeVis
       if (op != 0x11) return kNoBitmap;
     }
     const OpcodeRange& r = OpcodeRangeOf(op);
-    switch (r.data) {
-      case Data::kFixed:
-        SkipBytes(hProc, r.n);
-        break;
-      case Data::kRegion:
-        SkipRegion(hProc);
-        break;
-      case Data::kPolygon: {
-        const std::uint16_t size = GetInt(hProc);
-        SkipBytes(hProc, static_cast<std::uint16_t>(size - 2u));
-        break;
-      }
-      case Data::kText:
-        SkipBytes(hProc, r.n);
-        SkipBytes(hProc, GetByte(hProc) & 0xFFu);
-        break;
-      case Data::kLength16:
-        SkipBytes(hProc, r.n);
-        SkipBytes(hProc, GetInt(hProc));
-        break;
-      case Data::kHighByte:
-        SkipBytes(hProc, static_cast<std::uint16_t>((op >> 8) * 2u));
-        break;
-      case Data::kLength32:
-        SkipBytes(hProc, r.n);
-        SkipBytes(hProc, GetLong(hProc));
-        break;
-      case Data::kVersion:
-        ReadVersion(hProc);
-        break;
-      case Data::kPixPattern: {
-        const std::uint16_t type = GetInt(hProc);
-        if (type == 1) {
-          SkipFullPixelPattern(hProc);
-        } else if (type == 2) {
-          SkipBytes(hProc, 14);  // one-bit pattern and RGB colour of a dither pattern
-        } else {
-          return kNoBitmap;
-        }
-        break;
-      }
-      case Data::kBitmap:
-        return op;
-      case Data::kEnd:
-        GetInt(hProc);
-        return kNoBitmap;
+    if (r.data == Data::kBitmap) return op;
+    if (r.data == Data::kVersion) {
+      ReadVersion(hProc);
+    } else if (SkipOpcodeData(hProc, op, r) == OpcodeDataPass::kUnknownPattern) {
+      return kNoBitmap;
+    } else if (r.data == Data::kEnd) {
+      return kNoBitmap;
     }
     if (AtEndOfData(hProc)) return kNoBitmap;
   }

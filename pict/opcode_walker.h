@@ -4,13 +4,8 @@
 #include <cstdint>
 
 #include "common/filter_instance.h"
+#include "pict/opcode_table.h"
 
-inline constexpr std::uint16_t kOpBitsRect = 0x90;
-inline constexpr std::uint16_t kOpBitsRgn = 0x91;
-inline constexpr std::uint16_t kOpPackBitsRect = 0x98;
-inline constexpr std::uint16_t kOpPackBitsRgn = 0x99;
-inline constexpr std::uint16_t kOpDirectBitsRect = 0x9A;
-inline constexpr std::uint16_t kOpDirectBitsRgn = 0x9B;
 inline constexpr std::uint16_t kNoBitmap = 0xFF;
 
 // Returns the bitmap opcode found (consumed), or 255 for the end of the

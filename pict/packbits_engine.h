@@ -7,19 +7,14 @@
 //   void Repeat(Source*, std::uint32_t n);      // read one item, place it n times
 //
 // The byte source is a template parameter: the filter's PROCtag read window,
-// or any source with the same functions (GetByte, AtEndOfData, BytesInWindow,
-// TakeFromWindow, WindowBytes, SkipBytes) and the same end of the data: once
-// a read finds no byte, GetByte gives 0xFFFF from then on.
+// or any source of pict/byte_source.h (bytes in memory for the renderer).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "pict/byte_reader.h"
-
-// The next byte of the window.
-inline const std::uint8_t* WindowBytes(const PROCtag* hProc) { return hProc->VwData.fp.chptr; }
+#include "pict/byte_source.h"
 
 template <typename Source>
 inline bool UnpackByteRowInWindow(Source* hProc, std::uint16_t cBytes, std::uint8_t* out, std::uint32_t cap,

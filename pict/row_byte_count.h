@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "pict/byte_reader.h"
+#include "pict/byte_source.h"
 
 // The format gives rows over 250 bytes a 16-bit count and others one byte,
 // but common writers switch above 200 bytes, or by the unpacked width. Two
@@ -37,9 +37,10 @@ inline bool ReadRowByteCount(Source* hProc, std::uint16_t rowBytes, std::uint32_
 // Passes over one packed row whose byte count is cBytes, as the decoders
 // consume it: a well-formed row fills its count exactly, and a row whose
 // count is 0 still has one flag byte and its run (items of itemSize bytes).
-inline void SkipPackedRow(PROCtag* hProc, std::uint16_t cBytes, std::uint32_t itemSize) {
+template <typename Source>
+inline void SkipPackedRow(Source* hProc, std::uint16_t cBytes, std::uint32_t itemSize) {
   if (cBytes != 0) {
-    if (cBytes <= BytesInWindow(hProc)) {
+    if (std::int32_t{cBytes} <= BytesInWindow(hProc)) {
       TakeFromWindow(hProc, cBytes);
     } else {
       SkipAhead(hProc, cBytes);

@@ -95,12 +95,14 @@ struct TwoBitPlacer {
     for (std::uint32_t i = 0; i < n; ++i) std::memcpy(o + 2 * i, pair, 2);
     pos += 2 * n;
   }
-  void Literal(PROCtag* hProc, std::uint32_t n) {
+  template <typename Source>
+  void Literal(Source* hProc, std::uint32_t n) {
     ForEachSpan(
         hProc, n, [this](const std::uint8_t* p, std::uint32_t k) { PlaceSpan(p, k); },
         [this](std::uint8_t b, std::uint32_t k) { PlaceRepeat(b, k); });
   }
-  void Repeat(PROCtag* hProc, std::uint32_t n) {
+  template <typename Source>
+  void Repeat(Source* hProc, std::uint32_t n) {
     PlaceRepeat(static_cast<std::uint8_t>(GetByte(hProc)), n);
   }
 };
@@ -155,7 +157,8 @@ struct Pixel16Placer {
     for (std::uint32_t i = 0; i < n; ++i) std::memcpy(o + 3 * i, rgb, 3);
     pos += 3 * n;
   }
-  void Literal(PROCtag* hProc, std::uint32_t n) {
+  template <typename Source>
+  void Literal(Source* hProc, std::uint32_t n) {
     while (n > 0) {
       const auto whole = static_cast<std::uint32_t>(BytesInWindow(hProc)) / 2u;
       if (whole > 0) {
@@ -176,7 +179,8 @@ struct Pixel16Placer {
       }
     }
   }
-  void Repeat(PROCtag* hProc, std::uint32_t n) {
+  template <typename Source>
+  void Repeat(Source* hProc, std::uint32_t n) {
     const auto h = static_cast<std::uint8_t>(GetByte(hProc));
     const auto l = static_cast<std::uint8_t>(GetByte(hProc));
     PlaceRepeat(h, l, n);
@@ -240,12 +244,14 @@ struct PlanePlacer {
   void PlaceRepeat(std::uint8_t v, std::uint32_t n) {
     PlaceEach(n, [v](std::uint32_t) { return v; });
   }
-  void Literal(PROCtag* hProc, std::uint32_t n) {
+  template <typename Source>
+  void Literal(Source* hProc, std::uint32_t n) {
     ForEachSpan(
         hProc, n, [this](const std::uint8_t* p, std::uint32_t k) { PlaceSpan(p, k); },
         [this](std::uint8_t v, std::uint32_t k) { PlaceRepeat(v, k); });
   }
-  void Repeat(PROCtag* hProc, std::uint32_t n) {
+  template <typename Source>
+  void Repeat(Source* hProc, std::uint32_t n) {
     PlaceRepeat(static_cast<std::uint8_t>(GetByte(hProc)), n);
   }
   // A row that unpacked short: the positions its missing items would have
@@ -289,13 +295,15 @@ struct ArgbPlanePlacer {
       }
     }
   }
-  void Literal(PROCtag* hProc, std::uint32_t n) {
+  template <typename Source>
+  void Literal(Source* hProc, std::uint32_t n) {
     ForEachSpan(
         hProc, n,
         [this](const std::uint8_t* p, std::uint32_t k) { PlaceEach(k, [p](std::uint32_t i) { return p[i]; }); },
         [this](std::uint8_t v, std::uint32_t k) { PlaceEach(k, [v](std::uint32_t) { return v; }); });
   }
-  void Repeat(PROCtag* hProc, std::uint32_t n) {
+  template <typename Source>
+  void Repeat(Source* hProc, std::uint32_t n) {
     const auto v = static_cast<std::uint8_t>(GetByte(hProc));
     PlaceEach(n, [v](std::uint32_t) { return v; });
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pict/band_continuation.h"
+#include "pict/byte_reader.h"
 #include "pict/pict_reader.h"
 #include "pict/row_byte_count.h"
 #include "pict/row_placers.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "include/pictfilter/pictrender.h"
+#include "pict/opcode_table.h"
 #include "pict2png/counted_noun.h"
 #include "pict2png/format_identity.h"
 #include "pict2png/json_text.h"
@@ -32,16 +33,10 @@ const char* KindName(ScannedKind k) {
   return "bitmap";
 }
 
-const char* OpcodeName(std::uint16_t op) {
-  switch (op) {
-    case 0x90: return "BitsRect";
-    case 0x91: return "BitsRgn";
-    case 0x98: return "PackBitsRect";
-    case 0x99: return "PackBitsRgn";
-    case 0x9A: return "DirectBitsRect";
-    case 0x9B: return "DirectBitsRgn";
-    default: return "bitmap";
-  }
+// The bitmap record's opcode by its name in the reader's table.
+std::string BitmapOpcodeName(std::uint16_t op) {
+  if (OpcodeRangeOf(op).data != OpcodeData::kBitmap) return "bitmap";
+  return std::string(OpcodeName(op));
 }
 
 struct Field {
@@ -150,9 +145,9 @@ std::vector<Field> Fields(const std::string& input, const ConversionReport& r, b
     const std::uint32_t height = r.gotHeader ? r.header.wImageLength : s.imageRows;
     add("bitmap",
         num(b.pixelSize) + "-bit " + KindName(b.kind) + ", " + num(width) + " x " +
-            num(height) + ", " + Plural(s.bands, "band", "bands") + " (" + OpcodeName(b.opcode) + ")" +
+            num(height) + ", " + Plural(s.bands, "band", "bands") + " (" + BitmapOpcodeName(b.opcode) + ")" +
             (s.rowsFound < s.imageRows ? ", rows " + num(s.rowsFound + 1) + " to " + num(s.imageRows) + " blank" : ""),
-        "{\"kind\":" + JsonString(KindName(b.kind)) + ",\"opcode\":" + JsonString(OpcodeName(b.opcode)) +
+        "{\"kind\":" + JsonString(KindName(b.kind)) + ",\"opcode\":" + JsonString(BitmapOpcodeName(b.opcode)) +
             ",\"pixelSize\":" + num(b.pixelSize) + ",\"width\":" + num(width) + ",\"height\":" + num(height) +
             ",\"bands\":" + num(s.bands) + ",\"rowsWithData\":" + num(s.rowsFound) + "}");
     if (r.paletteEntries >= 0) add("palette", Plural(static_cast<std::uint32_t>(r.paletteEntries), "entry", "entries"), num(r.paletteEntries));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "pict/opcode_table.h"
 #include "pict/opcode_walker.h"
 #include "support/decoder_pictures.h"
 #include "support/reader_harness.h"
@@ -39,6 +40,20 @@ void ExpectConsumesExactlyItsData(const OpCase& c) {
   EXPECT_EQ(SkipToBitmap(0, r.proc()), 0x90);
   EXPECT_EQ(r.Position(), end);
   EXPECT_TRUE(r.file().seeks.empty());
+}
+
+// Names as Inside Macintosh gives them, one per opcode of a range; reserved
+// opcodes have none.
+TEST(OpcodeTable, NamesEachOpcodeOfItsRanges) {
+  const struct { std::uint16_t op; const char* name; } cases[] = {
+      {0x00, "NOP"},          {0x07, "PnSize"},       {0x0C, "Origin"},         {0x11, "VersionOp"},
+      {0x14, "FillPixPat"},   {0x17, ""},             {0x2E, "glyphState"},     {0x2F, ""},
+      {0x34, "fillRect"},     {0x35, ""},             {0x7C, "fillSamePoly"},   {0x7D, ""},
+      {0x90, "BitsRect"},     {0x9B, "DirectBitsRgn"}, {0xA1, "LongComment"},   {0xFF, "OpEndPic"},
+      {0x0C00, "HeaderOp"},   {0x0C01, ""},           {0x8200, "CompressedQuickTime"},
+      {0x8201, "UncompressedQuickTime"},              {0x8202, ""},             {0xFFFF, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpcodeName(c.op), c.name) << std::hex << c.op;
 }
 
 TEST(OpcodeWalker, EachOpcodeFamilyConsumesExactlyItsData) {

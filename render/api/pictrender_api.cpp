@@ -239,7 +239,6 @@ int Render(const std::uint8_t* data, std::size_t size, const PictRenderOptions& 
 // The kind an operation counts as, by the names of kKindNames; null for a
 // change of state or an opcode passed over that is no image.
 struct KindOfOp {
-  std::uint16_t opcode;
   const char* operator()(const pictrender::StateChange&) const { return nullptr; }
   const char* operator()(const pictrender::ShapeOp& s) const {
     return s.kind == pictrender::ShapeKind::kRgn ? "region" : "shape";
@@ -250,11 +249,13 @@ struct KindOfOp {
   const char* operator()(const pictrender::QuickTimeOp&) const { return "quicktime"; }
   const char* operator()(const pictrender::CommentOp&) const { return "comment"; }
   // A bitmap or QuickTime record the model could not read is still one found.
-  const char* operator()(const pictrender::SkippedOp&) const {
-    if (opcode == 0x90 || opcode == 0x91 || opcode == 0x98 || opcode == 0x99 || opcode == 0x9A || opcode == 0x9B) {
-      return "bitmap";
+  const char* operator()(const pictrender::SkippedOp& s) const {
+    switch (s.record) {
+      case pictrender::SkippedRecord::kBitmap: return "bitmap";
+      case pictrender::SkippedRecord::kQuickTime: return "quicktime";
+      case pictrender::SkippedRecord::kOther: break;
     }
-    return opcode == 0x8200 || opcode == 0x8201 ? "quicktime" : nullptr;
+    return nullptr;
   }
 };
 
@@ -271,7 +272,7 @@ int Measure(const std::uint8_t* data, std::size_t size, const PictRenderOptions&
   pictrender::RenderOutcome out;
   for (const char* name : pictrender::kKindNames) out.kinds.push_back(pictrender::KindCount{name});
   for (const pictrender::Operation& op : picture.ops) {
-    const char* kind = std::visit(KindOfOp{op.opcode}, op.body);
+    const char* kind = std::visit(KindOfOp{}, op.body);
     if (kind == nullptr) continue;
     for (pictrender::KindCount& k : out.kinds) {
       if (std::strcmp(k.name, kind) == 0) ++k.found;

@@ -131,8 +131,13 @@ struct CommentOp {
 };
 
 // An opcode passed over by its table length: reserved, unknown, or one the
-// parser reads but has nothing to hand on for.
-struct SkippedOp {};
+// parser reads but has nothing to hand on for. `record` tells a bitmap or
+// QuickTime record the parser could not read (the player counts those as
+// images not drawn) from the rest.
+enum class SkippedRecord : std::uint8_t { kOther, kBitmap, kQuickTime };
+struct SkippedOp {
+  SkippedRecord record = SkippedRecord::kOther;
+};
 
 using OpBody = std::variant<StateChange, ShapeOp, LineOp, TextOp, BitmapOp, QuickTimeOp, CommentOp, SkippedOp>;
 

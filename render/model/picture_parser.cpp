@@ -1,13 +1,15 @@
-// The opcode loop: each opcode's data is measured by the reader's own table
-// (pict/opcode_table.h), checked to lie in the data, then read into its
-// operation. Bitmap records and pixel patterns, whose length is their
-// structure, are read by pixel_map_records.
+// The opcode loop: each opcode's data is measured by the reader's own
+// reading of its table (pict/opcode_length.h, the filter's walker's too),
+// checked to lie in the data, then read into its operation. Bitmap records,
+// whose length is their structure, are read by pixel_map_records, which
+// also reads a pixel pattern's fields once its length is known.
 #include "render/model/picture_parser.h"
 
 #include <new>
 
 #include "pict/file_headers.h"
-#include "pict/opcode_table.h"
+#include "pict/memory_byte_source.h"
+#include "pict/opcode_length.h"
 #include "render/model/big_endian_reader.h"
 #include "render/model/pixel_map_records.h"
 
@@ -64,6 +66,16 @@ bool FindPicture(const std::uint8_t* d, std::size_t size, InputKind kind, std::s
   return false;
 }
 
+// The opcode's name in the table, or its number when it is reserved.
+std::string OpcodeLabel(std::uint16_t op) {
+  const std::string_view name = OpcodeName(op);
+  if (!name.empty()) return std::string(name);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string label = "reserved opcode 0x0000";
+  for (int i = 0; i < 4; ++i) label[label.size() - 1 - i] = kHex[(op >> (4 * i)) & 0xFu];
+  return label;
+}
+
 ShapeKind ShapeOfFamily(std::uint16_t op) {
   switch (op >> 4) {
     case 0x3: return ShapeKind::kRect;
@@ -77,21 +89,20 @@ ShapeKind ShapeOfFamily(std::uint16_t op) {
 
 class Parser {
  public:
-  Parser(const std::uint8_t* bytes, std::size_t size, const ParseLimits& limits, Picture* out)
-      : bytes_(bytes), size_(size), limits_(limits), pic_(out), sameCopyBudget_(8 * size + 4096) {}
+  Parser(const std::uint8_t* bytes, std::size_t size, const ParseLimits& limits, Picture* out,
+         const OpcodeSeen* seen)
+      : bytes_(bytes), size_(size), limits_(limits), pic_(out), seen_(seen), sameCopyBudget_(8 * size + 4096) {}
 
   ParseStatus Run(std::string* error);
 
  private:
-  // The data of the opcode at pos_ ends at *end; false when it runs past the data.
-  bool MeasureByTable(std::uint16_t op, const OpcodeRange& range, std::size_t* end);
   void Interpret(std::uint16_t op, std::size_t opOffset, std::size_t dataAt, std::size_t end);
   void State(std::uint16_t op, std::size_t opOffset, StateField field, StateChange change);
   bool Shape(std::uint16_t op, std::size_t opOffset, BigEndianReader& r, std::size_t end);
   void Text(std::uint16_t op, std::size_t opOffset, BigEndianReader& r);
   void Header(BigEndianReader& r);
   bool TakeFromSameBudget(std::size_t elements, std::size_t opOffset);
-  bool PixelPattern(std::uint16_t op, std::size_t opOffset);
+  void PixelPattern(std::uint16_t op, std::size_t opOffset, std::size_t end);
   bool Bitmap(std::uint16_t op, std::size_t opOffset);
   void Emit(std::uint16_t op, std::size_t offset, OpBody body) {
     if (auto* change = std::get_if<StateChange>(&body); change != nullptr) DropSuperseded(*change);
@@ -135,16 +146,24 @@ class Parser {
     if (const auto* b = std::get_if<BitmapOp>(&body)) return b->map.colors.capacity() * sizeof(Rgb48) + b->mask.HeapBytes();
     return 0;
   }
-  void Skipped(std::uint16_t op, std::size_t offset) { Emit(op, offset, SkippedOp{}); }
+  void Skipped(std::uint16_t op, std::size_t offset, SkippedRecord record = SkippedRecord::kOther) {
+    Emit(op, offset, SkippedOp{record});
+  }
   void Stop(std::size_t at, const char* why) {
     pic_->stoppedAt = at < size_ ? at : size_;
     pic_->stopReason = why;
+  }
+  // A stop inside one opcode's data says which opcode it was.
+  void Stop(std::size_t at, const char* why, std::uint16_t op) {
+    Stop(at, why);
+    pic_->stopReason.append(" (").append(OpcodeLabel(op)).append(")");
   }
 
   const std::uint8_t* bytes_;
   std::size_t size_;
   const ParseLimits& limits_;
   Picture* pic_;
+  const OpcodeSeen* seen_;
   std::size_t pos_ = kPictureStart;
   std::size_t modelBytes_ = 0;  // the model's memory so far, as HeapBytes counts it
   // QuickDraw keeps one last rectangle for rectangles, rounded rectangles,
@@ -160,47 +179,6 @@ class Parser {
   std::size_t sameCopyBudget_ = 0;
   bool stopped_ = false;  // an opcode's reading ended the parse
 };
-
-bool Parser::MeasureByTable(std::uint16_t op, const OpcodeRange& range, std::size_t* end) {
-  BigEndianReader r(bytes_, size_, pos_);
-  std::uint64_t n = 0;  // a 32-bit length plus its word would wrap a 32-bit size_t
-  switch (range.data) {
-    case OpcodeData::kFixed:
-    case OpcodeData::kEnd:
-      n = range.n;
-      break;
-    case OpcodeData::kRegion: {
-      const std::uint16_t s = r.U16();
-      n = s >= 2 ? s : 2;
-      break;
-    }
-    case OpcodeData::kPolygon:
-      n = 2u + static_cast<std::uint16_t>(r.U16() - 2u);
-      break;
-    case OpcodeData::kText:
-      r.Skip(range.n);
-      n = range.n + 1u + r.U8();
-      break;
-    case OpcodeData::kLength16:
-      r.Skip(range.n);
-      n = range.n + 2u + r.U16();
-      break;
-    case OpcodeData::kLength32:
-      r.Skip(range.n);
-      n = range.n + 4u + std::uint64_t{r.U32()};
-      break;
-    case OpcodeData::kHighByte:
-      n = (op >> 8) * 2u;
-      break;
-    case OpcodeData::kVersion:  // these are read by their structure
-    case OpcodeData::kPixPattern:
-    case OpcodeData::kBitmap:
-      return false;
-  }
-  if (!r.ok() || n > size_ - pos_) return false;
-  *end = pos_ + static_cast<std::size_t>(n);
-  return true;
-}
 
 void Parser::State(std::uint16_t op, std::size_t opOffset, StateField field, StateChange change) {
   change.field = field;
@@ -323,24 +301,12 @@ void Parser::Header(BigEndianReader& r) {
   }
 }
 
-bool Parser::PixelPattern(std::uint16_t op, std::size_t opOffset) {
+void Parser::PixelPattern(std::uint16_t op, std::size_t opOffset, std::size_t end) {
   StateChange c;
-  std::size_t end = 0;
-  switch (ReadPixelPattern(bytes_, size_, pos_, &c.pattern, &end)) {
-    case RecordEnd::kComplete:
-      break;
-    case RecordEnd::kBadPackType:
-      Stop(opOffset, "a pixel pattern of a type with no known length");
-      return false;
-    default:
-      Stop(opOffset, "the data ends inside a pixel pattern");
-      return false;
-  }
+  ReadPixelPattern(bytes_, end, pos_, &c.pattern);
   const StateField field = op == 0x12 ? StateField::kBkPixPat : op == 0x13 ? StateField::kPnPixPat
                                                                            : StateField::kFillPixPat;
   State(op, opOffset, field, std::move(c));
-  pos_ = end;
-  return true;
 }
 
 bool Parser::Bitmap(std::uint16_t op, std::size_t opOffset) {
@@ -353,22 +319,22 @@ bool Parser::Bitmap(std::uint16_t op, std::size_t opOffset) {
     case RecordEnd::kRowsCut:
       // The rows that are there can still be drawn; nothing follows them.
       if (drawable) Emit(op, opOffset, std::move(b));
-      Stop(opOffset, "the data ends inside a bitmap's rows");
+      Stop(opOffset, "the data ends inside a bitmap's rows", op);
       return false;
     case RecordEnd::kCut:
-      Stop(opOffset, "the data ends inside a bitmap record");
+      Stop(opOffset, "the data ends inside a bitmap record", op);
       return false;
     case RecordEnd::kBadRowCount:
-      Stop(opOffset, "a bitmap row's byte count is over the limit for its width");
+      Stop(opOffset, "a bitmap row's byte count is over the limit for its width", op);
       return false;
     case RecordEnd::kBadPackType:
-      Stop(opOffset, "a bitmap's rows are stored with an unknown packType");
+      Stop(opOffset, "a bitmap's rows are stored with an unknown packType", op);
       return false;
   }
   if (drawable) {
     Emit(op, opOffset, std::move(b));
   } else {
-    Skipped(op, opOffset);
+    Skipped(op, opOffset, SkippedRecord::kBitmap);
   }
   pos_ = end;
   return true;
@@ -501,7 +467,9 @@ void Parser::Interpret(std::uint16_t op, std::size_t opOffset, std::size_t dataA
     case 0x8201: {
       QuickTimeOp q;
       r.U32();
-      if (!ParseQuickTimeRecord(r.Here(), r.Left(), op == 0x8200, &q.record)) return Skipped(op, opOffset);
+      if (!ParseQuickTimeRecord(r.Here(), r.Left(), op == 0x8200, &q.record)) {
+        return Skipped(op, opOffset, SkippedRecord::kQuickTime);
+      }
       return Emit(op, opOffset, std::move(q));
     }
     default:
@@ -543,6 +511,7 @@ ParseStatus Parser::Run(std::string* error) {
   pic_->version = two ? 2 : 1;
   // A version 2 opcode's word begins at the zero byte before 0x11.
   const bool word = two && versionAt > kPictureStart && bytes_[versionAt - 1] == 0;
+  if (seen_ != nullptr) seen_->seen(seen_->context, kOpVersion, word ? versionAt - 1 : versionAt);
   Skipped(kOpVersion, word ? versionAt - 1 : versionAt);
 
   for (;;) {
@@ -563,6 +532,7 @@ ParseStatus Parser::Run(std::string* error) {
     }
     const std::uint16_t op = two ? static_cast<std::uint16_t>(bytes_[pos_] << 8 | bytes_[pos_ + 1]) : bytes_[pos_];
     pos_ += width;
+    if (seen_ != nullptr) seen_->seen(seen_->context, op, opOffset);
     if (op == kOpEnd) {
       Skipped(op, opOffset);
       pic_->reachedEnd = true;
@@ -573,24 +543,34 @@ ParseStatus Parser::Run(std::string* error) {
       if (!Bitmap(op, opOffset)) return ParseStatus::kOk;
       continue;
     }
-    if (range.data == OpcodeData::kPixPattern) {
-      if (!PixelPattern(op, opOffset)) return ParseStatus::kOk;
-      continue;
-    }
     if (range.data == OpcodeData::kVersion) {
       // A second version opcode: its data as the first one's.
       if (size_ - pos_ < width) {
-        Stop(opOffset, "the data ends inside an opcode's data");
+        Stop(opOffset, "the data ends inside an opcode's data", op);
         return ParseStatus::kOk;
       }
       pos_ += width;
       Skipped(op, opOffset);
       continue;
     }
-    std::size_t end = 0;
-    if (!MeasureByTable(op, range, &end)) {
-      Stop(opOffset, "the data ends inside an opcode's data");
+    MemoryByteSource src{bytes_ + pos_, size_ - pos_};
+    const OpcodeDataPass pass = SkipOpcodeData(&src, op, range);
+    const bool pattern = range.data == OpcodeData::kPixPattern;
+    // A pattern type with no known length is told apart from a pattern cut
+    // off before its one-bit pattern ends.
+    if (pass == OpcodeDataPass::kUnknownPattern && !AtEndOfData(&src) && src.Left() >= 8) {
+      Stop(opOffset, "a pixel pattern of a type with no known length", op);
       return ParseStatus::kOk;
+    }
+    if (pass != OpcodeDataPass::kPassed || AtEndOfData(&src)) {
+      Stop(opOffset, pattern ? "the data ends inside a pixel pattern" : "the data ends inside an opcode's data", op);
+      return ParseStatus::kOk;
+    }
+    const std::size_t end = pos_ + src.pos;
+    if (pattern) {
+      PixelPattern(op, opOffset, end);
+      pos_ = end;
+      continue;
     }
     Interpret(op, opOffset, pos_, end);
     if (stopped_) return ParseStatus::kOk;
@@ -601,7 +581,7 @@ ParseStatus Parser::Run(std::string* error) {
 }  // namespace
 
 ParseStatus ParsePicture(const std::uint8_t* data, std::size_t size, InputKind kind, const ParseLimits& limits,
-                         Picture* out, std::string* error) {
+                         Picture* out, std::string* error, const OpcodeSeen* seen) {
   *out = Picture{};
   if (error != nullptr) error->clear();
   std::size_t at = 0;
@@ -612,7 +592,7 @@ ParseStatus ParsePicture(const std::uint8_t* data, std::size_t size, InputKind k
   out->bytes = data + at;
   out->size = size - at;
   try {
-    Parser parser(out->bytes, out->size, limits, out);
+    Parser parser(out->bytes, out->size, limits, out, seen);
     const ParseStatus status = parser.Run(error);
     if (status != ParseStatus::kOk) *out = Picture{};
     return status;

@@ -26,9 +26,17 @@ enum class ParseStatus : std::uint8_t {
   kNoMemory,
 };
 
+// Told of every opcode the parse reads and where it lies in the picture's
+// bytes, before its data is read; operations leave some out (NOPs, state
+// changes a later one replaces).
+struct OpcodeSeen {
+  void (*seen)(void* context, std::uint16_t op, std::size_t offset);
+  void* context;
+};
+
 // On kOk, `out` points into `data`, which must outlive it.
 ParseStatus ParsePicture(const std::uint8_t* data, std::size_t size, InputKind kind, const ParseLimits& limits,
-                         Picture* out, std::string* error);
+                         Picture* out, std::string* error, const OpcodeSeen* seen = nullptr);
 
 // Unpacks row `row` (0-based, in order: rows must be asked for first to
 // last, or from 0 again) of a pixel map into `out` (rowBytes bytes; short

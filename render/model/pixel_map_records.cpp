@@ -3,18 +3,13 @@
 #include <algorithm>
 
 #include "pict/memory_byte_source.h"
+#include "pict/opcode_table.h"
 #include "pict/row_byte_count.h"
 #include "render/model/big_endian_reader.h"
 
 namespace pictrender {
 
 namespace {
-
-constexpr std::uint16_t kOpBitsRect = 0x90;
-constexpr std::uint16_t kOpBitsRgn = 0x91;
-constexpr std::uint16_t kOpPackBitsRgn = 0x99;
-constexpr std::uint16_t kOpDirectBitsRect = 0x9A;
-constexpr std::uint16_t kOpDirectBitsRgn = 0x9B;
 
 bool IsDirectMap(const PixMapInfo& map) { return map.isPixMap && (map.pixelSize == 16 || map.pixelSize == 32); }
 
@@ -61,13 +56,11 @@ void ReadColorTable(BigEndianReader& r, PixMapInfo* map) {
   }
 }
 
-// Walks `rows` rows from `at` as the filter's extent walk does: unpacked rows
-// by their size, packed rows by their byte counts, a count of 0 as one flag
-// and its run. `plainCounts`: a pixel pattern's rows, whose counts the
-// filter's walker reads by the format's rule alone (a word above 250 bytes)
-// and skips by the count only.
+// Walks `rows` rows from `at` as the filter's extent walk does: unpacked
+// rows by their size, packed rows by their byte counts, each passed by the
+// reader's own row rules.
 RecordEnd WalkRows(const std::uint8_t* bytes, std::size_t size, std::size_t at, const RowStorage& s,
-                   std::uint16_t rowBytes, std::uint16_t rows, bool plainCounts, std::size_t* end) {
+                   std::uint16_t rowBytes, std::uint16_t rows, std::size_t* end) {
   MemoryByteSource src{bytes + at, size - at};
   if (!s.packed) {
     const std::uint64_t n = std::uint64_t{s.unpackedBytes} * rows;
@@ -77,27 +70,12 @@ RecordEnd WalkRows(const std::uint8_t* bytes, std::size_t size, std::size_t at, 
   }
   for (std::uint32_t y = 0; y < rows; ++y) {
     std::uint16_t count = 0;
-    if (plainCounts) {
-      const std::uint16_t hi = GetByte(&src);
-      count = rowBytes > 250 ? static_cast<std::uint16_t>(hi << 8 | GetByte(&src)) : hi;
-      SkipBytes(&src, count);
-    } else {
-      // A count cut off by the end of the data reads as garbage: the rows
-      // are cut, not bad.
-      if (!ReadRowByteCount(&src, rowBytes, s.countLimit, &count)) {
-        return AtEndOfData(&src) ? RecordEnd::kRowsCut : RecordEnd::kBadRowCount;
-      }
-      if (count != 0) {
-        SkipBytes(&src, count);
-      } else {
-        const std::uint16_t f = GetByte(&src);
-        if ((f & 0x80u) == 0) {
-          SkipBytes(&src, (f + 1u) * s.itemSize);
-        } else if (f != 0x80u) {
-          SkipBytes(&src, s.itemSize);
-        }
-      }
+    // A count cut off by the end of the data reads as garbage: the rows
+    // are cut, not bad.
+    if (!ReadRowByteCount(&src, rowBytes, s.countLimit, &count)) {
+      return AtEndOfData(&src) ? RecordEnd::kRowsCut : RecordEnd::kBadRowCount;
     }
+    SkipPackedRow(&src, count, s.itemSize);
     if (AtEndOfData(&src)) return RecordEnd::kRowsCut;
   }
   *end = at + src.pos;
@@ -177,7 +155,7 @@ RecordEnd ReadBitmapRecord(const std::uint8_t* bytes, std::size_t size, std::siz
   out->rows.rows = RowCount(map.bounds);
   if (!readable) return RecordEnd::kBadPackType;
   const RowStorage storage = RowStorageOf(map, packed);
-  const RecordEnd walked = WalkRows(bytes, size, r.pos(), storage, map.rowBytes, out->rows.rows, false, end);
+  const RecordEnd walked = WalkRows(bytes, size, r.pos(), storage, map.rowBytes, out->rows.rows, end);
   out->rows.size = walked == RecordEnd::kComplete ? *end - out->rows.offset : size - out->rows.offset;
   const bool depthDrawable = direct ? (map.pixelSize == 16 || map.pixelSize == 32)
                                     : (map.pixelSize == 1 || map.pixelSize == 2 || map.pixelSize == 4 ||
@@ -186,37 +164,25 @@ RecordEnd ReadBitmapRecord(const std::uint8_t* bytes, std::size_t size, std::siz
   return walked;
 }
 
-RecordEnd ReadPixelPattern(const std::uint8_t* bytes, std::size_t size, std::size_t at, PatternSpec* out,
-                           std::size_t* end) {
+void ReadPixelPattern(const std::uint8_t* bytes, std::size_t end, std::size_t at, PatternSpec* out) {
   *out = PatternSpec{};
-  BigEndianReader r(bytes, size, at);
+  BigEndianReader r(bytes, end, at);
   out->pixPatType = r.U16();
   for (std::uint8_t& b : out->bits) b = r.U8();
-  if (!r.ok()) return RecordEnd::kCut;
   if (out->pixPatType == 2) {
     out->rgb = r.ReadRgb();
-    if (!r.ok()) return RecordEnd::kCut;
-    *end = r.pos();
-    return RecordEnd::kComplete;
+    return;
   }
-  if (out->pixPatType != 1) return RecordEnd::kBadPackType;
   PixMapInfo& map = out->map;
   map.isPixMap = true;
   map.rowBytes = r.U16() & 0x7FFF;
   map.bounds = r.ReadRect();
   ReadPixMapFields(r, &map);
   ReadColorTable(r, &map);
-  if (!r.ok()) return RecordEnd::kCut;
   out->rows.offset = r.pos();
+  out->rows.size = end - r.pos();
   out->rows.packed = map.rowBytes >= 8;
   out->rows.rows = RowCount(map.bounds);
-  RowStorage storage;
-  storage.packed = out->rows.packed;
-  storage.unpackedBytes = map.rowBytes;
-  const RecordEnd walked = WalkRows(bytes, size, r.pos(), storage, map.rowBytes, out->rows.rows, true, end);
-  if (walked != RecordEnd::kComplete) return walked;
-  out->rows.size = *end - out->rows.offset;
-  return RecordEnd::kComplete;
 }
 
 }  // namespace pictrender

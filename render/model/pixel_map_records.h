@@ -1,7 +1,8 @@
 // The records that carry pixel maps: bitmap opcodes (BitsRect … DirectBitsRgn)
-// and full pixel patterns. Their length is in their structure, not in the
-// opcode table, so they are read field by field and their rows walked to
-// find where they end.
+// and full pixel patterns. A bitmap record's length is in its structure, not
+// in the opcode table, so it is read field by field and its rows walked by
+// the reader's row rules to find where it ends; a pixel pattern is measured
+// with the other opcodes and only its fields are read here.
 #pragma once
 
 #include <cstddef>
@@ -40,9 +41,8 @@ enum class RecordEnd : std::uint8_t {
 RecordEnd ReadBitmapRecord(const std::uint8_t* bytes, std::size_t size, std::size_t at, std::uint16_t op,
                            int version, BitmapOp* out, std::size_t* end, bool* drawable);
 
-// Reads BkPixPat, PnPixPat or FillPixPat data starting at `at`. kBadPackType
-// also stands for a pattern type other than 1 and 2.
-RecordEnd ReadPixelPattern(const std::uint8_t* bytes, std::size_t size, std::size_t at, PatternSpec* out,
-                           std::size_t* end);
+// Reads the fields of BkPixPat, PnPixPat or FillPixPat data from `at`, whose
+// end the opcode's length (pict/opcode_length.h) put at `end`.
+void ReadPixelPattern(const std::uint8_t* bytes, std::size_t end, std::size_t at, PatternSpec* out);
 
 }  // namespace pictrender

@@ -253,13 +253,12 @@ class Player {
   }
   // A bitmap or QuickTime opcode the model passed over: its record could not
   // be read (a depth or mask it does not take, parts that do not fit).
-  void Play(const Operation& op, const SkippedOp&) {
-    const std::uint16_t o = op.opcode;
-    if (o == 0x90 || o == 0x91 || o == 0x98 || o == 0x99 || o == 0x9A || o == 0x9B) {
+  void Play(const Operation&, const SkippedOp& skipped) {
+    if (skipped.record == SkippedRecord::kBitmap) {
       EndFallback();
       ++K(kBitmap).found;
       bitmapProblems_.push_back("record not read");
-    } else if (o == 0x8200 || o == 0x8201) {
+    } else if (skipped.record == SkippedRecord::kQuickTime) {
       ++K(kQuickTime).found;
       qtProblems_.emplace_back("(record not read)", false);
       awaitingFallback_ = true;

@@ -657,6 +657,60 @@ TEST(Bitmaps, UnwalkableRowsStopAndUndrawableRecordsAreSkipped) {
   }
 }
 
+// A stop inside one opcode's data names the opcode, by the table's name or,
+// for a reserved one, its number.
+TEST(CutPictures, TheStopNamesTheOpcode) {
+  const struct {
+    const char* name;
+    std::function<void(PictureBuilder&)> tail;
+    const char* reason;
+  } cases[] = {
+      {"LongComment", [](PictureBuilder& b) { b.Op(0xA1).Word(100).Word(40).Zeros(10); },
+       "the data ends inside an opcode's data (LongComment)"},
+      {"reserved", [](PictureBuilder& b) { b.Op(0xA2).Word(16).Zeros(4); },
+       "the data ends inside an opcode's data (reserved opcode 0x00A2)"},
+      {"RGB pattern", [](PictureBuilder& b) { b.Op(0x14).Word(2).Zeros(10); },
+       "the data ends inside a pixel pattern (FillPixPat)"},
+      {"unknown pattern type", [](PictureBuilder& b) { b.Op(0x13).Word(3).Zeros(8); },
+       "a pixel pattern of a type with no known length (PnPixPat)"},
+      {"unknown pattern type, cut", [](PictureBuilder& b) { b.Op(0x13).Word(3).Zeros(4); },
+       "the data ends inside a pixel pattern (PnPixPat)"},
+      {"bitmap", [](PictureBuilder& b) { b.Op(0x90).Word(2).Zeros(6); },
+       "the data ends inside a bitmap record (BitsRect)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureBuilder b(2);
+    b.Start(kFrame, false);
+    c.tail(b);
+    const Picture p = Parse(b.bytes());
+    EXPECT_FALSE(p.reachedEnd);
+    EXPECT_EQ(p.stopReason, c.reason);
+  }
+}
+
+// The player tells images it could not read from other opcodes passed over
+// by what the parser says, not by their numbers.
+TEST(SkippedRecords, SayWhetherTheyWereImages) {
+  PictureBuilder b(2);
+  b.Start(kFrame, false);
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 8;
+  pm.bounds = {0, 0, 1, 100};  // wider than its rows: not drawable
+  pm.colors = pictest::TestPalette(2);
+  b.IndexedPixMapRecord(0x98, pm).PackedRow(8, pictest::PackBits(Bytes(8, 1)));
+  b.Op(0x8201).Long(4).Zeros(4);  // too short for a QuickTime record
+  b.Op(0xA2).Word(0);
+  b.EndPic();
+  const Picture p = Parse(b.bytes());
+  ASSERT_TRUE(p.reachedEnd) << p.stopReason;
+  const std::vector<const Operation*> ops = Drawn(p);
+  ASSERT_EQ(ops.size(), 3u);
+  EXPECT_EQ(As<SkippedOp>(*ops[0]).record, SkippedRecord::kBitmap);
+  EXPECT_EQ(As<SkippedOp>(*ops[1]).record, SkippedRecord::kQuickTime);
+  EXPECT_EQ(As<SkippedOp>(*ops[2]).record, SkippedRecord::kOther);
+}
+
 TEST(Bitmaps, Version1RecordsAreBitMapsWhateverBit15Says) {
   PictureBuilder b(1);
   b.Start(kFrame, false);
