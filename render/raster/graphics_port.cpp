@@ -186,7 +186,7 @@ std::uint64_t GraphicsPort::Paint(const Region& deviceRegion, PixelSource& sourc
         if (r <= l) return;
         Rgba8* dst = &canvas_->At(l, v);
         if constexpr (copies) {
-          std::fill(dst, dst + (r - l), result);  // a span fill
+          FillPixels(dst, static_cast<std::size_t>(r - l), result);  // a span fill
         } else {
           for (std::int32_t i = 0; i < r - l; ++i) dst[i] = Px::Apply(solid, dst[i], colors);
         }

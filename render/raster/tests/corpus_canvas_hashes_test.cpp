@@ -83,7 +83,9 @@ TEST(RealPictures, EveryCanvasAtOneAndTwoTimesIsAsRecorded) {
       written << c.file << '\t' << scale << '\t' << hash << '\t' << (text ? "text" : "-") << '\n';
       const auto it = table.find(key);
       if (it == table.end()) {
-        if (!writing) ADD_FAILURE() << key << ": not in the table";
+        if (!writing) {
+          ADD_FAILURE() << key << ": not in the table";
+        }
         continue;
       }
       // Without a text engine (32-bit x86 builds) text is not drawn.
@@ -92,7 +94,9 @@ TEST(RealPictures, EveryCanvasAtOneAndTwoTimesIsAsRecorded) {
       ++compared;
     }
   }
-  if (!writing) EXPECT_GT(compared, 0);
+  if (!writing) {
+    EXPECT_GT(compared, 0);
+  }
   if (writing) {
     std::ofstream f(out);
     f << "# Canvas hashes (FNV-1a 64 of width, height and RGBA pixels) of every real picture\n"
