@@ -266,6 +266,7 @@ bool Region::FromRecord(const std::uint8_t* data, std::size_t size, Region* out)
 
 Region Region::FromRowRuns(std::int32_t top, const std::vector<std::int32_t>& runs) {
   Flat inv;
+  inv.reserve(runs.size() + 16);
   std::vector<std::pair<std::int32_t, std::int32_t>> row_runs;
   std::vector<std::int32_t> current, previous, inversion;
   std::int64_t v = top;
@@ -499,7 +500,19 @@ void Region::ForEachSpanThunk(void (*fn)(void*, std::int32_t, std::int32_t, std:
     for (std::int32_t v = bounds_.top; v < bounds_.bottom; ++v) fn(ctx, v, bounds_.left, bounds_.right);
     return;
   }
-  std::vector<std::int32_t> boundaries, scratch;
+  // Reused by the thread's walks; a walk inside f (another region's) takes
+  // its own.
+  thread_local int depth = 0;
+  thread_local std::vector<std::int32_t> kept[2][2];
+  std::vector<std::int32_t> own[2];
+  const bool reuse = depth < 2;
+  std::vector<std::int32_t>& boundaries = reuse ? kept[depth][0] : own[0];
+  std::vector<std::int32_t>& scratch = reuse ? kept[depth][1] : own[1];
+  boundaries.clear();
+  struct Depth {
+    Depth() { ++depth; }
+    ~Depth() { --depth; }
+  } nested;
   std::size_t i = 0;
   while (i < rows_.size()) {
     const std::int32_t v = rows_[i];

@@ -394,39 +394,50 @@ Region PolygonRegion(const Point* points, std::size_t count, const Rect& clip) {
     edge_rows += a.v > b.v ? std::int64_t{a.v} - b.v : std::int64_t{b.v} - a.v;
   }
   if (edge_rows > kMaxEdgeRows) return Region();
-  std::vector<std::int64_t> crossings;  // row << 32 | first column at or right of the crossing
-  crossings.reserve(static_cast<std::size_t>(std::min(edge_rows, row_end - row_first)));
-  for (std::size_t i = 0; i < count; ++i) {
-    std::int64_t v1 = std::int64_t{points[i].v} - box.top, h1 = std::int64_t{points[i].h} - box.left;
-    std::int64_t v2 = std::int64_t{points[(i + 1) % count].v} - box.top;
-    std::int64_t h2 = std::int64_t{points[(i + 1) % count].h} - box.left;
-    if (v1 == v2) continue;
-    if (v1 > v2) {
-      std::swap(v1, v2);
-      std::swap(h1, h2);
+  // The crossings by row (a counting sort: every row is visited below in
+  // any case), then each row's columns sorted, in place.
+  const std::size_t row_count = static_cast<std::size_t>(row_end - row_first);
+  std::vector<std::uint32_t> row_start(row_count + 1, 0);
+  auto for_each_crossing = [&](auto&& take) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::int64_t v1 = std::int64_t{points[i].v} - box.top, h1 = std::int64_t{points[i].h} - box.left;
+      std::int64_t v2 = std::int64_t{points[(i + 1) % count].v} - box.top;
+      std::int64_t h2 = std::int64_t{points[(i + 1) % count].h} - box.left;
+      if (v1 == v2) continue;
+      if (v1 > v2) {
+        std::swap(v1, v2);
+        std::swap(h1, h2);
+      }
+      const std::int64_t dv = v2 - v1, dh = h2 - h1;
+      for (std::int64_t v = std::max(v1, row_first); v < std::min(v2, row_end); ++v) {
+        // The first pixel whose centre is at or right of the crossing:
+        // ceil(h1 + (v + 1/2 - v1) dh / dv - 1/2).
+        const std::int64_t column = CeilDiv(2 * h1 * dv + (2 * (v - v1) + 1) * dh - dv, 2 * dv);
+        take(static_cast<std::size_t>(v - row_first), std::clamp(column, column_first, column_end));
+      }
     }
-    const std::int64_t dv = v2 - v1, dh = h2 - h1;
-    for (std::int64_t v = std::max(v1, row_first); v < std::min(v2, row_end); ++v) {
-      // The first pixel whose centre is at or right of the crossing:
-      // ceil(h1 + (v + 1/2 - v1) dh / dv - 1/2).
-      const std::int64_t column = CeilDiv(2 * h1 * dv + (2 * (v - v1) + 1) * dh - dv, 2 * dv);
-      crossings.push_back((v << 32) | std::clamp(column, column_first, column_end));
-    }
+  };
+  for_each_crossing([&](std::size_t row, std::int64_t) { ++row_start[row + 1]; });
+  for (std::size_t r = 0; r < row_count; ++r) row_start[r + 1] += row_start[r];
+  std::vector<std::int64_t> crossings(row_start[row_count]);  // first column at or right of each crossing
+  {
+    std::vector<std::uint32_t> next(row_start.begin(), row_start.end() - 1);
+    for_each_crossing([&](std::size_t row, std::int64_t column) { crossings[next[row]++] = column; });
   }
-  std::sort(crossings.begin(), crossings.end());
   std::vector<std::int32_t> runs;
+  runs.reserve(row_count + crossings.size() + 1);
   std::vector<std::int64_t> edges;
-  std::size_t k = 0;
-  for (std::int64_t v = row_first; v < row_end; ++v) {
+  for (std::size_t row = 0; row < row_count; ++row) {
+    std::int64_t* first = crossings.data() + row_start[row];
+    std::int64_t* last = crossings.data() + row_start[row + 1];
+    std::sort(first, last);
     edges.clear();
-    while (k < crossings.size() && (crossings[k] >> 32) == v) {
-      const std::int64_t column = crossings[k] & 0xFFFFFFFF;
-      if (!edges.empty() && edges.back() == column) {
+    for (const std::int64_t* c = first; c != last; ++c) {
+      if (!edges.empty() && edges.back() == *c) {
         edges.pop_back();  // two crossings in one gap between centres cancel
       } else {
-        edges.push_back(column);
+        edges.push_back(*c);
       }
-      ++k;
     }
     runs.push_back(static_cast<std::int32_t>(edges.size() / 2));
     for (std::size_t e = 0; e + 1 < edges.size(); e += 2) {

@@ -156,12 +156,26 @@ bool IsWhite(Rgba8 c) { return c.r == 255 && c.g == 255 && c.b == 255; }
 
 }  // namespace
 
-std::uint64_t GraphicsPort::Paint(const Region& deviceRegion, PixelSource& source, std::uint16_t mode) {
+const Region& GraphicsPort::Within(const Region& region, const Region& clipRegion, Region* cut) const {
   const Rect canvasBox{0, 0, canvas_->height, canvas_->width};
-  Region target = deviceRegion.Intersection(clip);
-  if (!(target.IsRect() && Intersect(target.Bounds(), canvasBox) == target.Bounds())) {
-    target = target.Intersection(Region(canvasBox));
+  auto holds = [](const Rect& outer, const Rect& inner) { return Intersect(outer, inner) == inner; };
+  // Most drawings lie inside a rectangular clip and the canvas: they are
+  // painted as they are, not copied.
+  const Region* target = &region;
+  if (!(clipRegion.IsRect() && holds(clipRegion.Bounds(), region.Bounds()))) {
+    *cut = region.Intersection(clipRegion);
+    target = cut;
   }
+  if (!target->Empty() && !holds(canvasBox, target->Bounds())) {
+    *cut = target->Intersection(Region(canvasBox));
+    target = cut;
+  }
+  return *target;
+}
+
+std::uint64_t GraphicsPort::Paint(const Region& deviceRegion, PixelSource& source, std::uint16_t mode) {
+  Region cut;
+  const Region& target = Within(deviceRegion, clip, &cut);
   if (target.Empty()) return 0;
   const ModeTraits traits = ModeOf(mode);
   if (!DrawsIn(traits)) return 0;
@@ -268,9 +282,8 @@ std::uint8_t Lerp(std::uint8_t from, std::uint8_t to, unsigned c) {
 
 std::uint64_t GraphicsPort::PaintCoverage(const Region& deviceRegion, CoverageSource& coverage, const Rect& box,
                                           std::uint16_t mode, const Region* clipOverride) {
-  const Rect canvasRect{0, 0, canvas_->height, canvas_->width};
-  const Region target = deviceRegion.Intersection(clipOverride != nullptr ? *clipOverride : clip)
-                            .Intersection(Region(canvasRect));
+  Region cut;
+  const Region& target = Within(deviceRegion, clipOverride != nullptr ? *clipOverride : clip, &cut);
   if (target.Empty()) return 0;
   const ModeTraits& traits = ModeOf(mode);
   const TransferFn fn = traits.fn;

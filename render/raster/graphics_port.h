@@ -103,6 +103,10 @@ class GraphicsPort {
   bool print = false;
 
  private:
+  // region ∩ clipRegion ∩ canvas: `region` itself when it lies inside both,
+  // else the cut, made in *cut.
+  const Region& Within(const Region& region, const Region& clipRegion, Region* cut) const;
+
   Canvas* canvas_;
   Rect frame_;
   Region clipLocal_;  // the last ClipRgn, in picture coordinates
