@@ -59,6 +59,40 @@ void XorSorted(const std::int32_t* a, std::size_t na, const std::int32_t* b, std
   out->insert(out->end(), b + j, b + nb);
 }
 
+// The same, appended to `out`.
+void XorSortedAppend(const std::int32_t* a, std::size_t na, const std::int32_t* b, std::size_t nb,
+                     std::vector<std::int32_t>* out) {
+  std::size_t i = 0, j = 0;
+  while (i < na && j < nb) {
+    if (a[i] < b[j]) {
+      out->push_back(a[i++]);
+    } else if (b[j] < a[i]) {
+      out->push_back(b[j++]);
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  out->insert(out->end(), a + i, a + na);
+  out->insert(out->end(), b + j, b + nb);
+}
+
+// Appends row v with the inversions between two rows' boundaries, unless
+// there are none.
+void AppendInversionRow(std::int32_t v, const std::vector<std::int32_t>& now, const std::vector<std::int32_t>& before,
+                        std::vector<std::int32_t>* out) {
+  const std::size_t at = out->size();
+  out->push_back(v);
+  out->push_back(0);
+  XorSortedAppend(now.data(), now.size(), before.data(), before.size(), out);
+  const std::size_t k = out->size() - at - 2;
+  if (k == 0) {
+    out->resize(at);
+  } else {
+    (*out)[at + 1] = static_cast<std::int32_t>(k);
+  }
+}
+
 // Row boundaries (span edges l0 r0 l1 r1 ...) of two rows combined by a
 // membership rule, as the boundaries of the result.
 template <typename Op>
@@ -138,7 +172,7 @@ Parts Canonical(Flat&& inv) {
 // The rows a combination keeps between rows, reused by every combination of
 // the thread so that the work allocates only its result.
 struct CombineScratch {
-  std::vector<std::int32_t> row_a, row_b, combined, previous, scratch, inversion;
+  std::vector<std::int32_t> row_a, row_b, combined, previous, scratch;
 };
 
 // Walks two regions' inversion rows together, keeping each one's current
@@ -175,12 +209,7 @@ Flat Combine(const Inversions& ia, const Inversions& ib, Op op) {
       j += 2 + n;
     }
     CombineBoundaries(t.row_a, t.row_b, op, &t.combined);
-    XorSorted(t.combined.data(), t.combined.size(), t.previous.data(), t.previous.size(), &t.inversion);
-    if (!t.inversion.empty()) {
-      out.push_back(v);
-      out.push_back(static_cast<std::int32_t>(t.inversion.size()));
-      out.insert(out.end(), t.inversion.begin(), t.inversion.end());
-    }
+    AppendInversionRow(v, t.combined, t.previous, &out);
     t.previous.swap(t.combined);
   }
   return out;
@@ -267,8 +296,10 @@ bool Region::FromRecord(const std::uint8_t* data, std::size_t size, Region* out)
 Region Region::FromRowRuns(std::int32_t top, const std::vector<std::int32_t>& runs) {
   Flat inv;
   inv.reserve(runs.size() + 16);
-  std::vector<std::pair<std::int32_t, std::int32_t>> row_runs;
-  std::vector<std::int32_t> current, previous, inversion;
+  // Kept by the thread: a region is built from rows often, mostly small.
+  thread_local std::vector<std::pair<std::int32_t, std::int32_t>> row_runs;
+  thread_local std::vector<std::int32_t> current, previous;
+  previous.clear();
   std::int64_t v = top;
   std::size_t i = 0;
   while (i < runs.size()) {
@@ -276,28 +307,30 @@ Region Region::FromRowRuns(std::int32_t top, const std::vector<std::int32_t>& ru
     const std::size_t n = static_cast<std::size_t>(runs[i]);
     ++i;
     if (n > (runs.size() - i) / 2) return Region();
-    row_runs.clear();
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::int32_t l = runs[i + 2 * k], r = runs[i + 2 * k + 1];
-      if (l < r) row_runs.emplace_back(l, r);
-    }
-    i += 2 * n;
-    std::sort(row_runs.begin(), row_runs.end());
     current.clear();
-    for (const auto& [l, r] : row_runs) {
-      if (!current.empty() && l <= current.back()) {
-        current.back() = std::max(current.back(), r);
-      } else {
-        current.push_back(l);
-        current.push_back(r);
+    if (n == 1) {  // most rows of most shapes: one run
+      if (runs[i] < runs[i + 1]) {
+        current.push_back(runs[i]);
+        current.push_back(runs[i + 1]);
+      }
+    } else {
+      row_runs.clear();
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::int32_t l = runs[i + 2 * k], r = runs[i + 2 * k + 1];
+        if (l < r) row_runs.emplace_back(l, r);
+      }
+      std::sort(row_runs.begin(), row_runs.end());
+      for (const auto& [l, r] : row_runs) {
+        if (!current.empty() && l <= current.back()) {
+          current.back() = std::max(current.back(), r);
+        } else {
+          current.push_back(l);
+          current.push_back(r);
+        }
       }
     }
-    XorSorted(current.data(), current.size(), previous.data(), previous.size(), &inversion);
-    if (!inversion.empty()) {
-      inv.push_back(static_cast<std::int32_t>(v));
-      inv.push_back(static_cast<std::int32_t>(inversion.size()));
-      inv.insert(inv.end(), inversion.begin(), inversion.end());
-    }
+    i += 2 * n;
+    AppendInversionRow(static_cast<std::int32_t>(v), current, previous, &inv);
     previous.swap(current);
     ++v;
     if (!FitsInt32(v)) return Region();
