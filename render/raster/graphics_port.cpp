@@ -285,36 +285,48 @@ std::uint64_t GraphicsPort::PaintCoverage(const Region& deviceRegion, CoverageSo
   Region cut;
   const Region& target = Within(deviceRegion, clipOverride != nullptr ? *clipOverride : clip, &cut);
   if (target.Empty()) return 0;
-  const ModeTraits& traits = ModeOf(mode);
-  const TransferFn fn = traits.fn;
+  const ModeTraits traits = ModeOf(mode);
   const ModeColors colors = Colors();
   // The source: ink black and no ink white for the Boolean modes (which
   // colour them with the foreground and background); the foreground and
   // background colours themselves for the arithmetic modes.
   const Rgba8 ink = traits.arithmetic ? colors.fore : Rgba8{0, 0, 0, 255};
   const Rgba8 noInk = traits.arithmetic ? colors.back : Rgba8{255, 255, 255, 255};
-  std::vector<std::uint8_t> row;
   std::uint64_t visited = 0;
-  target.ForEachSpan([&](std::int32_t v, std::int32_t l, std::int32_t r) {
-    l = std::max(l, 0);
-    r = std::min(r, canvas_->width);
-    if (v < 0 || v >= canvas_->height || r <= l) return;
-    row.resize(static_cast<std::size_t>(r - l));
-    coverage.Row(v, l, r - l, row.data());
-    const bool rowInBox = v >= box.top && v < box.bottom;
-    Rgba8* dst = &canvas_->At(l, v);
-    for (std::int32_t x = l; x < r; ++x) {
-      const unsigned c = row[static_cast<std::size_t>(x - l)];
-      const bool inBox = rowInBox && x >= box.left && x < box.right;
-      if (c == 0 && !inBox) continue;
-      Rgba8& d = dst[x - l];
-      // Partial coverage: the mode's result for ink and for no ink, mixed
-      // by the coverage. Outside the box, no ink leaves the destination.
-      const Rgba8 withInk = fn(ink, d, colors);
-      const Rgba8 without = inBox ? fn(noInk, d, colors) : d;
-      d = Rgba8{Lerp(without.r, withInk.r, c), Lerp(without.g, withInk.g, c), Lerp(without.b, withInk.b, c), 255};
-      ++visited;
-    }
+  WithModeKernel(traits.kernel, [&](auto kernel) {
+    using Px = ModePixel<decltype(kernel)::value>;
+    target.ForEachSpan([&](std::int32_t v, std::int32_t l, std::int32_t r) {
+      l = std::max(l, 0);
+      r = std::min(r, canvas_->width);
+      if (v < 0 || v >= canvas_->height || r <= l) return;
+      if (coverageRow_.size() < static_cast<std::size_t>(r - l)) coverageRow_.resize(static_cast<std::size_t>(r - l));
+      const std::uint8_t* row = coverageRow_.data();
+      coverage.Row(v, l, r - l, coverageRow_.data());
+      const bool rowInBox = v >= box.top && v < box.bottom;
+      Rgba8* dst = &canvas_->At(l, v);
+      for (std::int32_t x = l; x < r; ++x) {
+        const unsigned c = row[x - l];
+        const bool inBox = rowInBox && x >= box.left && x < box.right;
+        if (c == 0 && !inBox) continue;
+        Rgba8& d = dst[x - l];
+        ++visited;
+        // Full coverage is the mode's result with ink, none inside the box
+        // its result with no ink.
+        if (c == 255) {
+          d = Px::Apply(ink, d, colors);
+          continue;
+        }
+        if (c == 0) {
+          d = Px::Apply(noInk, d, colors);
+          continue;
+        }
+        // Partial coverage: the mode's result for ink and for no ink, mixed
+        // by the coverage. Outside the box, no ink leaves the destination.
+        const Rgba8 withInk = Px::Apply(ink, d, colors);
+        const Rgba8 without = inBox ? Px::Apply(noInk, d, colors) : d;
+        d = Rgba8{Lerp(without.r, withInk.r, c), Lerp(without.g, withInk.g, c), Lerp(without.b, withInk.b, c), 255};
+      }
+    });
   });
   return visited;
 }

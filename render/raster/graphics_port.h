@@ -112,6 +112,7 @@ class GraphicsPort {
   Region clipLocal_;  // the last ClipRgn, in picture coordinates
   bool clipSet_ = false;
   std::vector<Rgba8> row_;
+  std::vector<std::uint8_t> coverageRow_;
 };
 
 }  // namespace pictrender
