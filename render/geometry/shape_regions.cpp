@@ -150,15 +150,45 @@ LineRows TraceLine(Point from, Point to, const Rect& keep) {
   };
   std::vector<std::pair<std::int64_t, std::int64_t>> points;  // x, y
   const auto add = [&points](std::int64_t x, std::int64_t y) { points.emplace_back(x, y); };
+  // floor((2 (t - t0) d + major) / (2 major)) for t from `first` on, by
+  // steps: the quotient and remainder move by at most one division a step
+  // (|d| <= major), which gives every value the division would.
+  struct Stepper {
+    std::int64_t q, r, step, den;
+    Stepper(std::int64_t t0, std::int64_t first, std::int64_t d, std::int64_t major)
+        : step(2 * d), den(2 * major) {
+      const std::int64_t n = 2 * (first - t0) * d + major;
+      q = FloorDiv(n, den);
+      r = n - q * den;
+    }
+    void Next() {
+      r += step;
+      if (r >= den) {
+        r -= den;
+        ++q;
+      } else if (r < 0) {
+        r += den;
+        --q;
+      }
+    }
+  };
   if (dh_abs >= dv_abs) {
     if (h1 < h0) {
       std::swap(h0, h1);
       std::swap(v0, v1);
     }
     const std::int64_t dh = h1 - h0, dv = v1 - v0;
-    for (std::int64_t x = std::max<std::int64_t>(h0, keep.left); x <= std::min<std::int64_t>(h1, keep.right); ++x) {
-      const std::int64_t y = dh == 0 ? v0 : v0 + FloorDiv(2 * (x - h0) * dv + dh, 2 * dh);
-      if (kept(x, y)) add(x, y);
+    const std::int64_t first = std::max<std::int64_t>(h0, keep.left), last = std::min<std::int64_t>(h1, keep.right);
+    if (first <= last) points.reserve(static_cast<std::size_t>(last - first + 1));
+    if (dh == 0) {
+      for (std::int64_t x = first; x <= last; ++x) {
+        if (kept(x, v0)) add(x, v0);
+      }
+    } else {
+      Stepper y(h0, first, dv, dh);
+      for (std::int64_t x = first; x <= last; ++x, y.Next()) {
+        if (kept(x, v0 + y.q)) add(x, v0 + y.q);
+      }
     }
   } else {
     if (v1 < v0) {
@@ -166,9 +196,11 @@ LineRows TraceLine(Point from, Point to, const Rect& keep) {
       std::swap(v0, v1);
     }
     const std::int64_t dh = h1 - h0, dv = v1 - v0;
-    for (std::int64_t y = std::max<std::int64_t>(v0, keep.top); y <= std::min<std::int64_t>(v1, keep.bottom); ++y) {
-      const std::int64_t x = h0 + FloorDiv(2 * (y - v0) * dh + dv, 2 * dv);
-      if (kept(x, y)) add(x, y);
+    const std::int64_t first = std::max<std::int64_t>(v0, keep.top), last = std::min<std::int64_t>(v1, keep.bottom);
+    if (first <= last) points.reserve(static_cast<std::size_t>(last - first + 1));
+    Stepper x(v0, first, dh, dv);
+    for (std::int64_t y = first; y <= last; ++y, x.Next()) {
+      if (kept(h0 + x.q, y)) add(h0 + x.q, y);
     }
   }
   if (points.empty()) return out;
