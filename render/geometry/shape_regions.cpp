@@ -566,16 +566,24 @@ Region FramePolygonRegion(const Point* points, std::size_t count, std::int32_t p
                    {static_cast<std::int32_t>(v), static_cast<std::int32_t>(left), static_cast<std::int32_t>(right)});
              });
   }
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.v < b.v; });
-  std::vector<std::int32_t> runs;
-  std::size_t k = 0;
-  for (std::int64_t v = top; v < bottom; ++v) {
-    const std::size_t count_at = runs.size();
-    runs.push_back(0);
-    for (; k < spans.size() && spans[k].v == v; ++k) {
-      ++runs[count_at];
-      runs.push_back(static_cast<std::int32_t>(spans[k].left));
-      runs.push_back(static_cast<std::int32_t>(spans[k].right));
+  // The spans by row, a counting sort (each row's runs may come in any
+  // order: FromRowRuns sorts them).
+  const std::size_t row_count = static_cast<std::size_t>(bottom - top);
+  std::vector<std::uint32_t> row_start(row_count + 1, 0);
+  for (const Span& sp : spans) ++row_start[static_cast<std::size_t>(sp.v - top) + 1];
+  for (std::size_t r = 0; r < row_count; ++r) row_start[r + 1] += row_start[r];
+  std::vector<std::int32_t> runs(row_count + 2 * spans.size());
+  {
+    // Row r's count at row_start[r] * 2 + r, its runs after it.
+    std::vector<std::uint32_t> filled(row_count, 0);
+    for (const Span& sp : spans) {
+      const std::size_t r = static_cast<std::size_t>(sp.v - top);
+      const std::size_t at = 2 * std::size_t{row_start[r]} + r + 1 + 2 * std::size_t{filled[r]++};
+      runs[at] = sp.left;
+      runs[at + 1] = sp.right;
+    }
+    for (std::size_t r = 0; r < row_count; ++r) {
+      runs[2 * std::size_t{row_start[r]} + r] = static_cast<std::int32_t>(row_start[r + 1] - row_start[r]);
     }
   }
   return Region::FromRowRuns(static_cast<std::int32_t>(top), runs);
