@@ -41,10 +41,24 @@ std::uint64_t CanvasHash(const pictrender::Canvas& c) {
 
 struct Recorded {
   std::string hash;
-  bool text = false;  // the picture draws text: its pixels need the text engine
+  // What the picture's pixels need beyond the renderer itself: the text
+  // engine (text), the QuickTime codecs' libraries (quicktime).
+  bool text = false;
+  bool quicktime = false;
 };
 
-// file<TAB>scale<TAB>hash<TAB>text; lines starting with '#' are comments.
+// Whether this build decodes every QuickTime codec the corpus uses (a
+// cross build leaves the image libraries out).
+constexpr bool kAllCodecs =
+#if defined(PICTRENDER_QT_HAVE_JPEG) && defined(PICTRENDER_QT_HAVE_PNG) && defined(PICTRENDER_QT_HAVE_TIFF) && \
+    defined(PICTRENDER_QT_HAVE_GIF) && defined(PICTRENDER_QT_HAVE_AVCODEC)
+    true;
+#else
+    false;
+#endif
+
+// file<TAB>scale<TAB>hash<TAB>needs ("-", "text", "quicktime" or
+// "text,quicktime"); lines starting with '#' are comments.
 std::map<std::string, Recorded> ReadTable() {
   std::map<std::string, Recorded> table;
   std::ifstream in(PICTRENDER_CANVAS_HASHES);
@@ -52,10 +66,11 @@ std::map<std::string, Recorded> ReadTable() {
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
-    std::string file, scale, hash, text;
+    std::string file, scale, hash, needs;
     if (std::getline(fields, file, '\t') && std::getline(fields, scale, '\t') && std::getline(fields, hash, '\t') &&
-        std::getline(fields, text, '\t')) {
-      table[file + " " + scale] = Recorded{hash, text == "text"};
+        std::getline(fields, needs)) {
+      table[file + " " + scale] =
+          Recorded{hash, needs.find("text") != std::string::npos, needs.find("quicktime") != std::string::npos};
     }
   }
   return table;
@@ -79,8 +94,9 @@ TEST(RealPictures, EveryCanvasAtOneAndTwoTimesIsAsRecorded) {
       const std::string key = c.file + " " + std::to_string(scale);
       char hash[17];
       std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(CanvasHash(r->out.canvas)));
-      const bool text = r->Kind("text").found > 0;
-      written << c.file << '\t' << scale << '\t' << hash << '\t' << (text ? "text" : "-") << '\n';
+      const bool text = r->Kind("text").found > 0, quicktime = r->Kind("quicktime").found > 0;
+      written << c.file << '\t' << scale << '\t' << hash << '\t'
+              << (text && quicktime ? "text,quicktime" : text ? "text" : quicktime ? "quicktime" : "-") << '\n';
       const auto it = table.find(key);
       if (it == table.end()) {
         if (!writing) {
@@ -88,8 +104,9 @@ TEST(RealPictures, EveryCanvasAtOneAndTwoTimesIsAsRecorded) {
         }
         continue;
       }
-      // Without a text engine (32-bit x86 builds) text is not drawn.
-      if (it->second.text && !haveText) continue;
+      // Without a text engine (32-bit x86 builds) text is not drawn, nor
+      // without their libraries the QuickTime images (cross builds).
+      if ((it->second.text && !haveText) || (it->second.quicktime && !kAllCodecs)) continue;
       EXPECT_EQ(hash, it->second.hash) << key << ": the canvas changed";
       ++compared;
     }
@@ -101,7 +118,7 @@ TEST(RealPictures, EveryCanvasAtOneAndTwoTimesIsAsRecorded) {
     std::ofstream f(out);
     f << "# Canvas hashes (FNV-1a 64 of width, height and RGBA pixels) of every real picture\n"
          "# at scale 1 and 2; made by corpus_canvas_hashes_test with PICTRENDER_WRITE_CANVAS_HASHES.\n"
-         "# file\tscale\thash\ttext\n"
+         "# file\tscale\thash\tneeds\n"
       << written.str();
     EXPECT_TRUE(f.good());
   }
