@@ -9,6 +9,9 @@ build=${BUILD_DIR:-build-bench}
 jobs=${JOBS:-$(nproc)}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPICTFILTER_BUILD_BENCH=ON \
   -DPICTFILTER_BUILD_TESTS=OFF -DPICTFILTER_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target pictfilter_bench
+cmake --build "$build" -j"$jobs" --target pictfilter_bench drawing_bench
 "$build/bench/pictfilter_bench" --size=64 --benchmark_min_time=0.001 >/dev/null
 echo "bench: every picture decoded"
+# The corpus's drawings once each (skipped without the shared corpus).
+"$build/bench/drawing_bench" --benchmark_min_time=0.001 >/dev/null
+echo "bench: every drawing drawn"

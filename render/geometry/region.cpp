@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,12 +18,27 @@ constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
 bool FitsInt32(std::int64_t x) { return x >= kInt32Min && x <= kInt32Max; }
 
-// The inversion rows of a region, a rectangle's made explicit.
-Flat InversionsOf(const Rect& bounds, const Flat& rows) {
-  if (!rows.empty()) return rows;
-  if (bounds.Empty()) return {};
-  return {bounds.top, 2, bounds.left, bounds.right, bounds.bottom, 2, bounds.left, bounds.right};
+// The inversion rows of a region, a rectangle's made explicit in `box`
+// (eight values), without copying a region's own rows.
+struct Inversions {
+  const std::int32_t* data = nullptr;
+  std::size_t size = 0;
+  std::int32_t box[8] = {};
+};
+void InversionsOf(const Rect& bounds, const Flat& rows, Inversions* out) {
+  if (!rows.empty()) {
+    out->data = rows.data();
+    out->size = rows.size();
+    return;
+  }
+  out->data = out->box;
+  out->size = 0;
+  if (bounds.Empty()) return;
+  const std::int32_t box[8] = {bounds.top, 2, bounds.left, bounds.right, bounds.bottom, 2, bounds.left, bounds.right};
+  std::copy(box, box + 8, out->box);
+  out->size = 8;
 }
+std::span<const std::int32_t> View(const Inversions& v) { return {v.data, v.size}; }
 
 // Symmetric difference of two strictly increasing sequences.
 void XorSorted(const std::int32_t* a, std::size_t na, const std::int32_t* b, std::size_t nb,
@@ -41,6 +57,40 @@ void XorSorted(const std::int32_t* a, std::size_t na, const std::int32_t* b, std
   }
   out->insert(out->end(), a + i, a + na);
   out->insert(out->end(), b + j, b + nb);
+}
+
+// The same, appended to `out`.
+void XorSortedAppend(const std::int32_t* a, std::size_t na, const std::int32_t* b, std::size_t nb,
+                     std::vector<std::int32_t>* out) {
+  std::size_t i = 0, j = 0;
+  while (i < na && j < nb) {
+    if (a[i] < b[j]) {
+      out->push_back(a[i++]);
+    } else if (b[j] < a[i]) {
+      out->push_back(b[j++]);
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  out->insert(out->end(), a + i, a + na);
+  out->insert(out->end(), b + j, b + nb);
+}
+
+// Appends row v with the inversions between two rows' boundaries, unless
+// there are none.
+void AppendInversionRow(std::int32_t v, const std::vector<std::int32_t>& now, const std::vector<std::int32_t>& before,
+                        std::vector<std::int32_t>* out) {
+  const std::size_t at = out->size();
+  out->push_back(v);
+  out->push_back(0);
+  XorSortedAppend(now.data(), now.size(), before.data(), before.size(), out);
+  const std::size_t k = out->size() - at - 2;
+  if (k == 0) {
+    out->resize(at);
+  } else {
+    (*out)[at + 1] = static_cast<std::int32_t>(k);
+  }
 }
 
 // Row boundaries (span edges l0 r0 l1 r1 ...) of two rows combined by a
@@ -81,73 +131,86 @@ struct Parts {
 
 // Drops empty rows, makes the box tight and a rectangle's rows implicit, so
 // that one set of pixels has one representation. Rows must come in
-// increasing v, each row's points strictly increasing.
-Parts Canonical(const Flat& inv) {
+// increasing v, each row's points strictly increasing. Works in place.
+Parts Canonical(Flat&& inv) {
   Parts p;
-  p.rows.reserve(inv.size());
   std::int32_t top = 0, bottom = 0, left = 0, right = 0;
   bool any = false;
-  std::size_t i = 0;
+  std::size_t i = 0, w = 0;
   while (i + 1 < inv.size()) {
     const std::int32_t v = inv[i];
     const std::size_t n = static_cast<std::size_t>(inv[i + 1]);
-    const std::int32_t* h = inv.data() + i + 2;
+    const std::size_t h = i + 2;
     i += 2 + n;
     if (n == 0) continue;
     if (!any) {
       top = v;
-      left = h[0];
-      right = h[n - 1];
+      left = inv[h];
+      right = inv[h + n - 1];
       any = true;
     }
     bottom = v;
-    left = std::min(left, h[0]);
-    right = std::max(right, h[n - 1]);
-    p.rows.push_back(v);
-    p.rows.push_back(static_cast<std::int32_t>(n));
-    p.rows.insert(p.rows.end(), h, h + n);
+    left = std::min(left, inv[h]);
+    right = std::max(right, inv[h + n - 1]);
+    // Writing never overtakes reading: w <= the row's start.
+    inv[w] = v;
+    inv[w + 1] = static_cast<std::int32_t>(n);
+    if (w + 2 != h) std::copy(inv.begin() + static_cast<std::ptrdiff_t>(h), inv.begin() + static_cast<std::ptrdiff_t>(h + n),
+                              inv.begin() + static_cast<std::ptrdiff_t>(w + 2));
+    w += 2 + n;
   }
   if (!any) return Parts{};
+  inv.resize(w);
   p.bounds = Rect{top, left, bottom, right};
-  const Flat& r = p.rows;
-  if (r.size() == 8 && r[1] == 2 && r[5] == 2 && r[2] == r[6] && r[3] == r[7]) p.rows.clear();
+  const Flat& r = inv;
+  const bool rect = r.size() == 8 && r[1] == 2 && r[5] == 2 && r[2] == r[6] && r[3] == r[7];
+  if (rect) inv.clear();
+  p.rows = std::move(inv);
   return p;
 }
+
+// The rows a combination keeps between rows, reused by every combination of
+// the thread so that the work allocates only its result.
+struct CombineScratch {
+  std::vector<std::int32_t> row_a, row_b, combined, previous, scratch;
+};
 
 // Walks two regions' inversion rows together, keeping each one's current
 // row boundaries, and emits the inversions of op applied row by row.
 template <typename Op>
-Flat Combine(const Flat& a, const Flat& b, Op op) {
+Flat Combine(const Inversions& ia, const Inversions& ib, Op op) {
+  thread_local CombineScratch t;
+  t.row_a.clear();
+  t.row_b.clear();
+  t.previous.clear();
+  const std::int32_t* a = ia.data;
+  const std::int32_t* b = ib.data;
+  const std::size_t na_all = ia.size, nb_all = ib.size;
   Flat out;
-  std::vector<std::int32_t> row_a, row_b, combined, previous, scratch, inversion;
+  out.reserve(na_all + nb_all);
   std::size_t i = 0, j = 0;
-  while (i < a.size() || j < b.size()) {
+  while (i < na_all || j < nb_all) {
     std::int32_t v;
-    if (i < a.size() && (j >= b.size() || a[i] <= b[j])) {
+    if (i < na_all && (j >= nb_all || a[i] <= b[j])) {
       v = a[i];
     } else {
       v = b[j];
     }
-    if (i < a.size() && a[i] == v) {
+    if (i < na_all && a[i] == v) {
       const std::size_t n = static_cast<std::size_t>(a[i + 1]);
-      XorSorted(row_a.data(), row_a.size(), a.data() + i + 2, n, &scratch);
-      row_a.swap(scratch);
+      XorSorted(t.row_a.data(), t.row_a.size(), a + i + 2, n, &t.scratch);
+      t.row_a.swap(t.scratch);
       i += 2 + n;
     }
-    if (j < b.size() && b[j] == v) {
+    if (j < nb_all && b[j] == v) {
       const std::size_t n = static_cast<std::size_t>(b[j + 1]);
-      XorSorted(row_b.data(), row_b.size(), b.data() + j + 2, n, &scratch);
-      row_b.swap(scratch);
+      XorSorted(t.row_b.data(), t.row_b.size(), b + j + 2, n, &t.scratch);
+      t.row_b.swap(t.scratch);
       j += 2 + n;
     }
-    CombineBoundaries(row_a, row_b, op, &combined);
-    XorSorted(combined.data(), combined.size(), previous.data(), previous.size(), &inversion);
-    if (!inversion.empty()) {
-      out.push_back(v);
-      out.push_back(static_cast<std::int32_t>(inversion.size()));
-      out.insert(out.end(), inversion.begin(), inversion.end());
-    }
-    previous.swap(combined);
+    CombineBoundaries(t.row_a, t.row_b, op, &t.combined);
+    AppendInversionRow(v, t.combined, t.previous, &out);
+    t.previous.swap(t.combined);
   }
   return out;
 }
@@ -222,7 +285,9 @@ bool Region::FromRecord(const std::uint8_t* data, std::size_t size, Region* out)
     if ((e - k) % 2 != 0) return false;
     k = e;
   }
-  Parts parts = Canonical(rows);
+  // A copy, whose capacity is the rows' count: the model's memory is
+  // counted by it.
+  Parts parts = Canonical(Flat(rows));
   out->bounds_ = parts.bounds;
   out->rows_ = std::move(parts.rows);
   return true;
@@ -230,8 +295,11 @@ bool Region::FromRecord(const std::uint8_t* data, std::size_t size, Region* out)
 
 Region Region::FromRowRuns(std::int32_t top, const std::vector<std::int32_t>& runs) {
   Flat inv;
-  std::vector<std::pair<std::int32_t, std::int32_t>> row_runs;
-  std::vector<std::int32_t> current, previous, inversion;
+  inv.reserve(runs.size() + 16);
+  // Kept by the thread: a region is built from rows often, mostly small.
+  thread_local std::vector<std::pair<std::int32_t, std::int32_t>> row_runs;
+  thread_local std::vector<std::int32_t> current, previous;
+  previous.clear();
   std::int64_t v = top;
   std::size_t i = 0;
   while (i < runs.size()) {
@@ -239,28 +307,30 @@ Region Region::FromRowRuns(std::int32_t top, const std::vector<std::int32_t>& ru
     const std::size_t n = static_cast<std::size_t>(runs[i]);
     ++i;
     if (n > (runs.size() - i) / 2) return Region();
-    row_runs.clear();
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::int32_t l = runs[i + 2 * k], r = runs[i + 2 * k + 1];
-      if (l < r) row_runs.emplace_back(l, r);
-    }
-    i += 2 * n;
-    std::sort(row_runs.begin(), row_runs.end());
     current.clear();
-    for (const auto& [l, r] : row_runs) {
-      if (!current.empty() && l <= current.back()) {
-        current.back() = std::max(current.back(), r);
-      } else {
-        current.push_back(l);
-        current.push_back(r);
+    if (n == 1) {  // most rows of most shapes: one run
+      if (runs[i] < runs[i + 1]) {
+        current.push_back(runs[i]);
+        current.push_back(runs[i + 1]);
+      }
+    } else {
+      row_runs.clear();
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::int32_t l = runs[i + 2 * k], r = runs[i + 2 * k + 1];
+        if (l < r) row_runs.emplace_back(l, r);
+      }
+      std::sort(row_runs.begin(), row_runs.end());
+      for (const auto& [l, r] : row_runs) {
+        if (!current.empty() && l <= current.back()) {
+          current.back() = std::max(current.back(), r);
+        } else {
+          current.push_back(l);
+          current.push_back(r);
+        }
       }
     }
-    XorSorted(current.data(), current.size(), previous.data(), previous.size(), &inversion);
-    if (!inversion.empty()) {
-      inv.push_back(static_cast<std::int32_t>(v));
-      inv.push_back(static_cast<std::int32_t>(inversion.size()));
-      inv.insert(inv.end(), inversion.begin(), inversion.end());
-    }
+    i += 2 * n;
+    AppendInversionRow(static_cast<std::int32_t>(v), current, previous, &inv);
     previous.swap(current);
     ++v;
     if (!FitsInt32(v)) return Region();
@@ -270,7 +340,7 @@ Region Region::FromRowRuns(std::int32_t top, const std::vector<std::int32_t>& ru
     inv.push_back(static_cast<std::int32_t>(previous.size()));
     inv.insert(inv.end(), previous.begin(), previous.end());
   }
-  Parts parts = Canonical(inv);
+  Parts parts = Canonical(std::move(inv));
   Region out;
   out.bounds_ = parts.bounds;
   out.rows_ = std::move(parts.rows);
@@ -294,8 +364,10 @@ bool Region::Contains(Point p) const {
 Region Region::Union(const Region& other) const {
   if (Empty()) return other;
   if (other.Empty()) return *this;
-  Parts p = Canonical(Combine(InversionsOf(bounds_, rows_), InversionsOf(other.bounds_, other.rows_),
-                              [](bool a, bool b) { return a || b; }));
+  Inversions a, b;
+  InversionsOf(bounds_, rows_, &a);
+  InversionsOf(other.bounds_, other.rows_, &b);
+  Parts p = Canonical(Combine(a, b, [](bool x, bool y) { return x || y; }));
   Region out;
   out.bounds_ = p.bounds;
   out.rows_ = std::move(p.rows);
@@ -303,9 +375,17 @@ Region Region::Union(const Region& other) const {
 }
 
 Region Region::Intersection(const Region& other) const {
-  if (Intersect(bounds_, other.bounds_).Empty()) return Region();
-  Parts p = Canonical(Combine(InversionsOf(bounds_, rows_), InversionsOf(other.bounds_, other.rows_),
-                              [](bool a, bool b) { return a && b; }));
+  const Rect common = Intersect(bounds_, other.bounds_);
+  if (common.Empty()) return Region();
+  // A rectangle holding the other's box leaves the other as it is; two
+  // rectangles meet in one.
+  if (IsRect() && common == other.bounds_) return other;
+  if (other.IsRect() && common == bounds_) return *this;
+  if (IsRect() && other.IsRect()) return Region(common);
+  Inversions a, b;
+  InversionsOf(bounds_, rows_, &a);
+  InversionsOf(other.bounds_, other.rows_, &b);
+  Parts p = Canonical(Combine(a, b, [](bool x, bool y) { return x && y; }));
   Region out;
   out.bounds_ = p.bounds;
   out.rows_ = std::move(p.rows);
@@ -314,8 +394,10 @@ Region Region::Intersection(const Region& other) const {
 
 Region Region::Difference(const Region& other) const {
   if (Empty() || Intersect(bounds_, other.bounds_).Empty()) return *this;
-  Parts p = Canonical(Combine(InversionsOf(bounds_, rows_), InversionsOf(other.bounds_, other.rows_),
-                              [](bool a, bool b) { return a && !b; }));
+  Inversions a, b;
+  InversionsOf(bounds_, rows_, &a);
+  InversionsOf(other.bounds_, other.rows_, &b);
+  Parts p = Canonical(Combine(a, b, [](bool x, bool y) { return x && !y; }));
   Region out;
   out.bounds_ = p.bounds;
   out.rows_ = std::move(p.rows);
@@ -327,8 +409,10 @@ Region Region::Xor(const Region& other) const {
   if (other.Empty()) return *this;
   // The inversions of a symmetric difference are those of the two regions
   // taken symmetrically, row by row.
-  const Flat a = InversionsOf(bounds_, rows_);
-  const Flat b = InversionsOf(other.bounds_, other.rows_);
+  Inversions ia, ib;
+  InversionsOf(bounds_, rows_, &ia);
+  InversionsOf(other.bounds_, other.rows_, &ib);
+  const std::span<const std::int32_t> a = View(ia), b = View(ib);
   Flat inv;
   std::vector<std::int32_t> row;
   std::size_t i = 0, j = 0;
@@ -357,7 +441,7 @@ Region Region::Xor(const Region& other) const {
     inv.push_back(static_cast<std::int32_t>(row.size()));
     inv.insert(inv.end(), row.begin(), row.end());
   }
-  Parts p = Canonical(inv);
+  Parts p = Canonical(std::move(inv));
   Region out;
   out.bounds_ = p.bounds;
   out.rows_ = std::move(p.rows);
@@ -402,7 +486,9 @@ Region Region::Mapped(const Rect& from, const Rect& to) const {
     }
     return static_cast<std::int32_t>(r);
   };
-  const Flat in = InversionsOf(bounds_, rows_);
+  Inversions iin;
+  InversionsOf(bounds_, rows_, &iin);
+  const std::span<const std::int32_t> in = View(iin);
   Flat inv;
   std::vector<std::int32_t> row, merged;
   std::size_t last_start = static_cast<std::size_t>(-1);
@@ -434,7 +520,7 @@ Region Region::Mapped(const Rect& from, const Rect& to) const {
     inv.push_back(static_cast<std::int32_t>(merged.size()));
     inv.insert(inv.end(), merged.begin(), merged.end());
   }
-  Parts p = Canonical(inv);
+  Parts p = Canonical(std::move(inv));
   Region out;
   out.bounds_ = p.bounds;
   out.rows_ = std::move(p.rows);
@@ -447,7 +533,19 @@ void Region::ForEachSpanThunk(void (*fn)(void*, std::int32_t, std::int32_t, std:
     for (std::int32_t v = bounds_.top; v < bounds_.bottom; ++v) fn(ctx, v, bounds_.left, bounds_.right);
     return;
   }
-  std::vector<std::int32_t> boundaries, scratch;
+  // Reused by the thread's walks; a walk inside f (another region's) takes
+  // its own.
+  thread_local int depth = 0;
+  thread_local std::vector<std::int32_t> kept[2][2];
+  std::vector<std::int32_t> own[2];
+  const bool reuse = depth < 2;
+  std::vector<std::int32_t>& boundaries = reuse ? kept[depth][0] : own[0];
+  std::vector<std::int32_t>& scratch = reuse ? kept[depth][1] : own[1];
+  boundaries.clear();
+  struct Depth {
+    Depth() { ++depth; }
+    ~Depth() { --depth; }
+  } nested;
   std::size_t i = 0;
   while (i < rows_.size()) {
     const std::int32_t v = rows_[i];

@@ -150,15 +150,45 @@ LineRows TraceLine(Point from, Point to, const Rect& keep) {
   };
   std::vector<std::pair<std::int64_t, std::int64_t>> points;  // x, y
   const auto add = [&points](std::int64_t x, std::int64_t y) { points.emplace_back(x, y); };
+  // floor((2 (t - t0) d + major) / (2 major)) for t from `first` on, by
+  // steps: the quotient and remainder move by at most one division a step
+  // (|d| <= major), which gives every value the division would.
+  struct Stepper {
+    std::int64_t q, r, step, den;
+    Stepper(std::int64_t t0, std::int64_t first, std::int64_t d, std::int64_t major)
+        : step(2 * d), den(2 * major) {
+      const std::int64_t n = 2 * (first - t0) * d + major;
+      q = FloorDiv(n, den);
+      r = n - q * den;
+    }
+    void Next() {
+      r += step;
+      if (r >= den) {
+        r -= den;
+        ++q;
+      } else if (r < 0) {
+        r += den;
+        --q;
+      }
+    }
+  };
   if (dh_abs >= dv_abs) {
     if (h1 < h0) {
       std::swap(h0, h1);
       std::swap(v0, v1);
     }
     const std::int64_t dh = h1 - h0, dv = v1 - v0;
-    for (std::int64_t x = std::max<std::int64_t>(h0, keep.left); x <= std::min<std::int64_t>(h1, keep.right); ++x) {
-      const std::int64_t y = dh == 0 ? v0 : v0 + FloorDiv(2 * (x - h0) * dv + dh, 2 * dh);
-      if (kept(x, y)) add(x, y);
+    const std::int64_t first = std::max<std::int64_t>(h0, keep.left), last = std::min<std::int64_t>(h1, keep.right);
+    if (first <= last) points.reserve(static_cast<std::size_t>(last - first + 1));
+    if (dh == 0) {
+      for (std::int64_t x = first; x <= last; ++x) {
+        if (kept(x, v0)) add(x, v0);
+      }
+    } else {
+      Stepper y(h0, first, dv, dh);
+      for (std::int64_t x = first; x <= last; ++x, y.Next()) {
+        if (kept(x, v0 + y.q)) add(x, v0 + y.q);
+      }
     }
   } else {
     if (v1 < v0) {
@@ -166,9 +196,11 @@ LineRows TraceLine(Point from, Point to, const Rect& keep) {
       std::swap(v0, v1);
     }
     const std::int64_t dh = h1 - h0, dv = v1 - v0;
-    for (std::int64_t y = std::max<std::int64_t>(v0, keep.top); y <= std::min<std::int64_t>(v1, keep.bottom); ++y) {
-      const std::int64_t x = h0 + FloorDiv(2 * (y - v0) * dh + dv, 2 * dv);
-      if (kept(x, y)) add(x, y);
+    const std::int64_t first = std::max<std::int64_t>(v0, keep.top), last = std::min<std::int64_t>(v1, keep.bottom);
+    if (first <= last) points.reserve(static_cast<std::size_t>(last - first + 1));
+    Stepper x(v0, first, dh, dv);
+    for (std::int64_t y = first; y <= last; ++y, x.Next()) {
+      if (kept(h0 + x.q, y)) add(h0 + x.q, y);
     }
   }
   if (points.empty()) return out;
@@ -394,39 +426,50 @@ Region PolygonRegion(const Point* points, std::size_t count, const Rect& clip) {
     edge_rows += a.v > b.v ? std::int64_t{a.v} - b.v : std::int64_t{b.v} - a.v;
   }
   if (edge_rows > kMaxEdgeRows) return Region();
-  std::vector<std::int64_t> crossings;  // row << 32 | first column at or right of the crossing
-  crossings.reserve(static_cast<std::size_t>(std::min(edge_rows, row_end - row_first)));
-  for (std::size_t i = 0; i < count; ++i) {
-    std::int64_t v1 = std::int64_t{points[i].v} - box.top, h1 = std::int64_t{points[i].h} - box.left;
-    std::int64_t v2 = std::int64_t{points[(i + 1) % count].v} - box.top;
-    std::int64_t h2 = std::int64_t{points[(i + 1) % count].h} - box.left;
-    if (v1 == v2) continue;
-    if (v1 > v2) {
-      std::swap(v1, v2);
-      std::swap(h1, h2);
+  // The crossings by row (a counting sort: every row is visited below in
+  // any case), then each row's columns sorted, in place.
+  const std::size_t row_count = static_cast<std::size_t>(row_end - row_first);
+  std::vector<std::uint32_t> row_start(row_count + 1, 0);
+  auto for_each_crossing = [&](auto&& take) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::int64_t v1 = std::int64_t{points[i].v} - box.top, h1 = std::int64_t{points[i].h} - box.left;
+      std::int64_t v2 = std::int64_t{points[(i + 1) % count].v} - box.top;
+      std::int64_t h2 = std::int64_t{points[(i + 1) % count].h} - box.left;
+      if (v1 == v2) continue;
+      if (v1 > v2) {
+        std::swap(v1, v2);
+        std::swap(h1, h2);
+      }
+      const std::int64_t dv = v2 - v1, dh = h2 - h1;
+      for (std::int64_t v = std::max(v1, row_first); v < std::min(v2, row_end); ++v) {
+        // The first pixel whose centre is at or right of the crossing:
+        // ceil(h1 + (v + 1/2 - v1) dh / dv - 1/2).
+        const std::int64_t column = CeilDiv(2 * h1 * dv + (2 * (v - v1) + 1) * dh - dv, 2 * dv);
+        take(static_cast<std::size_t>(v - row_first), std::clamp(column, column_first, column_end));
+      }
     }
-    const std::int64_t dv = v2 - v1, dh = h2 - h1;
-    for (std::int64_t v = std::max(v1, row_first); v < std::min(v2, row_end); ++v) {
-      // The first pixel whose centre is at or right of the crossing:
-      // ceil(h1 + (v + 1/2 - v1) dh / dv - 1/2).
-      const std::int64_t column = CeilDiv(2 * h1 * dv + (2 * (v - v1) + 1) * dh - dv, 2 * dv);
-      crossings.push_back((v << 32) | std::clamp(column, column_first, column_end));
-    }
+  };
+  for_each_crossing([&](std::size_t row, std::int64_t) { ++row_start[row + 1]; });
+  for (std::size_t r = 0; r < row_count; ++r) row_start[r + 1] += row_start[r];
+  std::vector<std::int64_t> crossings(row_start[row_count]);  // first column at or right of each crossing
+  {
+    std::vector<std::uint32_t> next(row_start.begin(), row_start.end() - 1);
+    for_each_crossing([&](std::size_t row, std::int64_t column) { crossings[next[row]++] = column; });
   }
-  std::sort(crossings.begin(), crossings.end());
   std::vector<std::int32_t> runs;
+  runs.reserve(row_count + crossings.size() + 1);
   std::vector<std::int64_t> edges;
-  std::size_t k = 0;
-  for (std::int64_t v = row_first; v < row_end; ++v) {
+  for (std::size_t row = 0; row < row_count; ++row) {
+    std::int64_t* first = crossings.data() + row_start[row];
+    std::int64_t* last = crossings.data() + row_start[row + 1];
+    std::sort(first, last);
     edges.clear();
-    while (k < crossings.size() && (crossings[k] >> 32) == v) {
-      const std::int64_t column = crossings[k] & 0xFFFFFFFF;
-      if (!edges.empty() && edges.back() == column) {
+    for (const std::int64_t* c = first; c != last; ++c) {
+      if (!edges.empty() && edges.back() == *c) {
         edges.pop_back();  // two crossings in one gap between centres cancel
       } else {
-        edges.push_back(column);
+        edges.push_back(*c);
       }
-      ++k;
     }
     runs.push_back(static_cast<std::int32_t>(edges.size() / 2));
     for (std::size_t e = 0; e + 1 < edges.size(); e += 2) {
@@ -523,16 +566,24 @@ Region FramePolygonRegion(const Point* points, std::size_t count, std::int32_t p
                    {static_cast<std::int32_t>(v), static_cast<std::int32_t>(left), static_cast<std::int32_t>(right)});
              });
   }
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.v < b.v; });
-  std::vector<std::int32_t> runs;
-  std::size_t k = 0;
-  for (std::int64_t v = top; v < bottom; ++v) {
-    const std::size_t count_at = runs.size();
-    runs.push_back(0);
-    for (; k < spans.size() && spans[k].v == v; ++k) {
-      ++runs[count_at];
-      runs.push_back(static_cast<std::int32_t>(spans[k].left));
-      runs.push_back(static_cast<std::int32_t>(spans[k].right));
+  // The spans by row, a counting sort (each row's runs may come in any
+  // order: FromRowRuns sorts them).
+  const std::size_t row_count = static_cast<std::size_t>(bottom - top);
+  std::vector<std::uint32_t> row_start(row_count + 1, 0);
+  for (const Span& sp : spans) ++row_start[static_cast<std::size_t>(sp.v - top) + 1];
+  for (std::size_t r = 0; r < row_count; ++r) row_start[r + 1] += row_start[r];
+  std::vector<std::int32_t> runs(row_count + 2 * spans.size());
+  {
+    // Row r's count at row_start[r] * 2 + r, its runs after it.
+    std::vector<std::uint32_t> filled(row_count, 0);
+    for (const Span& sp : spans) {
+      const std::size_t r = static_cast<std::size_t>(sp.v - top);
+      const std::size_t at = 2 * std::size_t{row_start[r]} + r + 1 + 2 * std::size_t{filled[r]++};
+      runs[at] = sp.left;
+      runs[at + 1] = sp.right;
+    }
+    for (std::size_t r = 0; r < row_count; ++r) {
+      runs[2 * std::size_t{row_start[r]} + r] = static_cast<std::int32_t>(row_start[r + 1] - row_start[r]);
     }
   }
   return Region::FromRowRuns(static_cast<std::int32_t>(top), runs);

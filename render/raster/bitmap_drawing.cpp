@@ -40,30 +40,49 @@ Direct32 Direct32Layout(const PixMapInfo& map, const PixelRows& rows) {
   return Direct32::kXrgb;
 }
 
-bool ConvertRow(const PixMapInfo& map, Direct32 layout, const std::uint8_t* row, std::size_t size,
-                std::int32_t width, Rgba8* out) {
+// An indexed map's colours as pixels, for every value an index of its depth
+// can take: one the table lacks is drawn black.
+void MakePalette(const PixMapInfo& map, std::vector<Rgba8>* out) {
+  out->clear();
+  const unsigned bits = map.isPixMap ? map.pixelSize : 0u;
+  if (!(bits == 1 || bits == 2 || bits == 4 || bits == 8)) return;
+  out->resize(std::size_t{1} << bits, kBlack8);
+  const std::size_t n = std::min(out->size(), map.colors.size());
+  for (std::size_t i = 0; i < n; ++i) (*out)[i] = To8(map.colors[i]);
+}
+
+// `palette`: MakePalette's table for an indexed map (made here when null).
+bool ConvertRow(const PixMapInfo& map, Direct32 layout, const std::vector<Rgba8>* palette, const std::uint8_t* row,
+                std::size_t size, std::int32_t width, Rgba8* out) {
   const auto w = static_cast<std::size_t>(std::max(width, 0));
   auto byteAt = [&](std::size_t i) -> int { return i < size ? row[i] : -1; };
   if (!map.isPixMap) {
-    for (std::size_t x = 0; x < w; ++x) {
-      const int b = byteAt(x / 8);
-      out[x] = b < 0 ? Rgba8{} : (((b >> (7 - x % 8)) & 1) ? kBlack8 : kWhite8);
-    }
+    // Whole bytes the row holds are read unchecked; pixels past its end are
+    // left out (alpha 0).
+    const std::size_t whole = std::min(w, size * 8);
+    for (std::size_t x = 0; x < whole; ++x) out[x] = ((row[x / 8] >> (7 - x % 8)) & 1) ? kBlack8 : kWhite8;
+    for (std::size_t x = whole; x < w; ++x) out[x] = Rgba8{};
     return true;
   }
   const unsigned bits = map.pixelSize;
   if (bits == 1 || bits == 2 || bits == 4 || bits == 8) {
-    for (std::size_t x = 0; x < w; ++x) {
-      const std::size_t bit = x * bits;
-      const int b = byteAt(bit / 8);
-      if (b < 0) {
-        out[x] = Rgba8{};
-        continue;
-      }
-      const unsigned index = (static_cast<unsigned>(b) >> (8u - bits - bit % 8u)) & ((1u << bits) - 1u);
-      // An index the table lacks is drawn black.
-      out[x] = index < map.colors.size() ? To8(map.colors[index]) : kBlack8;
+    std::vector<Rgba8> local;
+    if (palette == nullptr) {
+      MakePalette(map, &local);
+      palette = &local;
     }
+    const Rgba8* pal = palette->data();
+    const std::size_t whole = std::min(w, size * 8 / bits);
+    if (bits == 8) {
+      for (std::size_t x = 0; x < whole; ++x) out[x] = pal[row[x]];
+    } else {
+      const unsigned perByte = 8u / bits, mask = (1u << bits) - 1u;
+      for (std::size_t x = 0; x < whole; ++x) {
+        const unsigned shift = 8u - bits - static_cast<unsigned>(x % perByte) * bits;
+        out[x] = pal[(static_cast<unsigned>(row[x / perByte]) >> shift) & mask];
+      }
+    }
+    for (std::size_t x = whole; x < w; ++x) out[x] = Rgba8{};
     return true;
   }
   if (bits == 16) {
@@ -83,7 +102,24 @@ bool ConvertRow(const PixMapInfo& map, Direct32 layout, const std::uint8_t* row,
   }
   if (bits == 32) {
     const std::size_t plane = map.rowBytes / 4u;
-    for (std::size_t x = 0; x < w; ++x) {
+    std::size_t x = 0;
+    // The pixels whose bytes all lie in the row, unchecked.
+    if (layout == Direct32::kXrgb) {
+      for (const std::size_t whole = std::min(w, size / 4); x < whole; ++x) {
+        out[x] = Rgba8{row[4 * x + 1], row[4 * x + 2], row[4 * x + 3], 255};
+      }
+    } else if (layout == Direct32::kRgb) {
+      for (const std::size_t whole = std::min(w, size / 3); x < whole; ++x) {
+        out[x] = Rgba8{row[3 * x], row[3 * x + 1], row[3 * x + 2], 255};
+      }
+    } else {
+      const std::size_t first = layout == Direct32::kPlanes4 ? plane : 0;  // alpha first, not drawn
+      const std::size_t end = first + 3 * plane <= size ? plane : 0;
+      for (const std::size_t whole = std::min(w, end); x < whole; ++x) {
+        out[x] = Rgba8{row[first + x], row[first + plane + x], row[first + 2 * plane + x], 255};
+      }
+    }
+    for (; x < w; ++x) {
       int r, g, b;
       switch (layout) {
         case Direct32::kXrgb: r = byteAt(4 * x + 1), g = byteAt(4 * x + 2), b = byteAt(4 * x + 3); break;
@@ -123,17 +159,41 @@ class BitmapSource final : public PixelSource {
       const std::int64_t col = hMap.Source(x) - op.map.bounds.left;
       columns_.push_back(col >= 0 && col < boundsWidth_ ? static_cast<std::int32_t>(col) : -1);
     }
+    // Drawn one to one, the device columns are consecutive source columns:
+    // a row is then a copy.
+    consecutive_ = !columns_.empty() && columns_.front() >= 0;
+    for (std::size_t i = 1; consecutive_ && i < columns_.size(); ++i) {
+      consecutive_ = columns_[i] == columns_[0] + static_cast<std::int32_t>(i);
+    }
+    MakePalette(op.map, &palette_);
   }
 
   void Row(std::int32_t y, std::int32_t x, std::int32_t n, Rgba8* out) override {
     const bool have = Seek(y);
-    for (std::int32_t i = 0; i < n; ++i) {
-      const std::int64_t k = std::int64_t{x} + i - colStart_;
-      const std::int32_t col = (k >= 0 && k < static_cast<std::int64_t>(columns_.size()))
-                                   ? columns_[static_cast<std::size_t>(k)]
-                                   : -1;
-      out[i] = (have && col >= 0) ? pixels_[static_cast<std::size_t>(col)] : Rgba8{};
-      if (coverage_ != nullptr && have && col >= 0) {
+    if (!have) {
+      std::fill(out, out + n, Rgba8{});
+      return;
+    }
+    // Device columns before and after the mapped ones are outside the source.
+    const std::int64_t count = static_cast<std::int64_t>(columns_.size());
+    const std::int64_t k0 = std::int64_t{x} - colStart_;
+    const std::int32_t begin = static_cast<std::int32_t>(std::clamp<std::int64_t>(-k0, 0, n));
+    const std::int32_t end = static_cast<std::int32_t>(std::clamp<std::int64_t>(count - k0, begin, n));
+    std::fill(out, out + begin, Rgba8{});
+    std::fill(out + end, out + n, Rgba8{});
+    const std::int32_t* columns = columns_.data() + (k0 + begin);
+    if (consecutive_) {
+      std::copy(pixels_.data() + columns[0], pixels_.data() + columns[0] + (end - begin), out + begin);
+    } else {
+      for (std::int32_t i = begin; i < end; ++i) {
+        const std::int32_t col = columns[i - begin];
+        out[i] = col >= 0 ? pixels_[static_cast<std::size_t>(col)] : Rgba8{};
+      }
+    }
+    if (coverage_ != nullptr) {
+      for (std::int32_t i = begin; i < end; ++i) {
+        const std::int32_t col = columns[i - begin];
+        if (col < 0) continue;
         const unsigned c = coverage_->At(col, currentRow_);
         out[i].a = static_cast<std::uint8_t>((unsigned{out[i].a} * c + 127u) / 255u);
       }
@@ -163,7 +223,7 @@ class BitmapSource final : public PixelSource {
       }
       ++currentRow_;
     }
-    if (!ConvertRow(op_.map, layout_, rowBytes_.data(), rowBytes_.size(), boundsWidth_, pixels_.data())) {
+    if (!ConvertRow(op_.map, layout_, &palette_, rowBytes_.data(), rowBytes_.size(), boundsWidth_, pixels_.data())) {
       badLayout_ = true;
       return false;
     }
@@ -180,6 +240,8 @@ class BitmapSource final : public PixelSource {
   std::vector<Rgba8> pixels_;
   std::int32_t colStart_ = 0;
   std::vector<std::int32_t> columns_;
+  bool consecutive_ = false;
+  std::vector<Rgba8> palette_;  // an indexed map's colours, by index
   RowCursor cursor_{};
   std::int64_t currentRow_ = -1;
   std::int32_t deviceRow_ = INT32_MIN;
@@ -194,7 +256,7 @@ bool ConvertPixelRow(const PixMapInfo& map, const std::uint8_t* row, std::size_t
                      Rgba8* out) {
   PixelRows rows;
   rows.packed = map.rowBytes >= 8 && (map.packType == 0 || map.packType == 4);
-  return ConvertRow(map, Direct32Layout(map, rows), row, rowSize, width, out);
+  return ConvertRow(map, Direct32Layout(map, rows), nullptr, row, rowSize, width, out);
 }
 
 BitmapOutcome DrawBitmap(GraphicsPort& port, const Picture& picture, const BitmapOp& op,

@@ -15,11 +15,7 @@ struct Canvas {
   std::vector<Rgba8> pixels;  // width × height
 
   // May throw std::bad_alloc; the size is checked against the limit first.
-  void Reset(std::int32_t w, std::int32_t h, Rgba8 fill) {
-    width = w;
-    height = h;
-    pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill);
-  }
+  void Reset(std::int32_t w, std::int32_t h, Rgba8 fill);
   Rgba8& At(std::int32_t x, std::int32_t y) {
     return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
   }
@@ -27,5 +23,8 @@ struct Canvas {
     return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
   }
 };
+
+// dst[0..n) = c, a block of pixels a store rather than one.
+void FillPixels(Rgba8* dst, std::size_t n, Rgba8 c);
 
 }  // namespace pictrender

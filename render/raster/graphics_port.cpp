@@ -1,8 +1,10 @@
 #include "render/raster/graphics_port.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "render/raster/old_style_colors.h"
+#include "render/raster/transfer_mode_pixels.h"
 
 namespace pictrender {
 namespace {
@@ -142,68 +144,132 @@ ModeColors GraphicsPort::Colors() const {
 }
 
 namespace {
-bool SameRgba(Rgba8 a, Rgba8 b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+std::uint32_t Bits(Rgba8 p) {
+  std::uint32_t v;
+  std::memcpy(&v, &p, sizeof v);
+  return v;
+}
+
+bool IsBlack(Rgba8 c) { return c.r == 0 && c.g == 0 && c.b == 0; }
+bool IsWhite(Rgba8 c) { return c.r == 255 && c.g == 255 && c.b == 255; }
+
 }  // namespace
 
-std::uint64_t GraphicsPort::Paint(const Region& deviceRegion, PixelSource& source, std::uint16_t mode) {
-  const Region canvasRect(Rect{0, 0, canvas_->height, canvas_->width});
-  Region target = deviceRegion.Intersection(clip);
-  if (!(target.IsRect() && Intersect(target.Bounds(), canvasRect.Bounds()) == target.Bounds())) {
-    target = target.Intersection(canvasRect);
+const Region& GraphicsPort::Within(const Region& region, const Region& clipRegion, Region* cut) const {
+  const Rect canvasBox{0, 0, canvas_->height, canvas_->width};
+  auto holds = [](const Rect& outer, const Rect& inner) { return Intersect(outer, inner) == inner; };
+  // Most drawings lie inside a rectangular clip and the canvas: they are
+  // painted as they are, not copied.
+  const Region* target = &region;
+  if (!(clipRegion.IsRect() && holds(clipRegion.Bounds(), region.Bounds()))) {
+    *cut = region.Intersection(clipRegion);
+    target = cut;
   }
+  if (!target->Empty() && !holds(canvasBox, target->Bounds())) {
+    *cut = target->Intersection(Region(canvasBox));
+    target = cut;
+  }
+  return *target;
+}
+
+std::uint64_t GraphicsPort::Paint(const Region& deviceRegion, PixelSource& source, std::uint16_t mode) {
+  Region cut;
+  const Region& target = Within(deviceRegion, clip, &cut);
   if (target.Empty()) return 0;
   const ModeTraits traits = ModeOf(mode);
   if (!DrawsIn(traits)) return 0;
-  const TransferFn fn = traits.fn;
   const ModeColors colors = Colors();
-  // The copy modes' result depends on the source pixel alone: an opaque
-  // pixel equal to the last one takes the last result, so a solid colour or
-  // a one-bit pattern costs a store a pixel, not a call.
-  const bool copies = traits.copies;
+  Rgba8 solid;
+  const bool isSolid = source.Solid(&solid);
+  solid.a = 255;
   std::uint64_t visited = 0;
-  target.ForEachSpan([&](std::int32_t v, std::int32_t l, std::int32_t r) {
-    if (v < 0 || v >= canvas_->height) return;
-    l = std::max(l, 0);
-    r = std::min(r, canvas_->width);
-    if (r <= l) return;
-    const std::int32_t n = r - l;
-    if (row_.size() < static_cast<std::size_t>(n)) row_.resize(static_cast<std::size_t>(n));
-    source.Row(v, l, n, row_.data());
-    Rgba8* dst = &canvas_->At(l, v);
-    if (copies) {
-      // The last two source pixels and their results (a one-bit pattern's
-      // two colours).
-      Rgba8 last[2] = {};
-      Rgba8 result[2] = {};
-      int known = 0;
-      for (std::int32_t i = 0; i < n; ++i) {
-        const Rgba8 s = row_[static_cast<std::size_t>(i)];
-        if (s.a != 255) {
-          if (s.a != 0) dst[i] = Cover(dst[i], fn(s, dst[i], colors), s.a);
-          continue;
-        }
-        if (known > 0 && SameRgba(last[0], s)) {
-          dst[i] = result[0];
-        } else if (known > 1 && SameRgba(last[1], s)) {
-          dst[i] = result[1];
+  const std::int32_t width = canvas_->width, height = canvas_->height;
+  // The mode is chosen once; each loop below is made for it.
+  WithModeKernel(traits.kernel, [&](auto kernel) {
+    constexpr ModeKernel k = decltype(kernel)::value;
+    using Px = ModePixel<k>;
+    // The copy modes' result depends on the source pixel alone.
+    constexpr bool copies = k == ModeKernel::kCopy || k == ModeKernel::kNotCopy;
+    if (isSolid) {
+      const Rgba8 result = Px::Apply(solid, solid, colors);
+      target.ForEachSpan([&](std::int32_t v, std::int32_t l, std::int32_t r) {
+        if (v < 0 || v >= height) return;
+        l = std::max(l, 0);
+        r = std::min(r, width);
+        if (r <= l) return;
+        Rgba8* dst = &canvas_->At(l, v);
+        if constexpr (copies) {
+          FillPixels(dst, static_cast<std::size_t>(r - l), result);  // a span fill
         } else {
-          last[1] = last[0];
-          result[1] = result[0];
-          last[0] = s;
-          result[0] = fn(s, dst[i], colors);
-          known = std::min(known + 1, 2);
-          dst[i] = result[0];
+          for (std::int32_t i = 0; i < r - l; ++i) dst[i] = Px::Apply(solid, dst[i], colors);
+        }
+        visited += static_cast<std::uint64_t>(r - l);
+      });
+      return;
+    }
+    // srcCopy in black on white is the identity: opaque runs are copied.
+    const bool identity = k == ModeKernel::kCopy && IsBlack(colors.fore) && IsWhite(colors.back);
+    target.ForEachSpan([&](std::int32_t v, std::int32_t l, std::int32_t r) {
+      if (v < 0 || v >= height) return;
+      l = std::max(l, 0);
+      r = std::min(r, width);
+      if (r <= l) return;
+      const std::int32_t n = r - l;
+      if (row_.size() < static_cast<std::size_t>(n)) row_.resize(static_cast<std::size_t>(n));
+      Rgba8* src = row_.data();
+      source.Row(v, l, n, src);
+      Rgba8* dst = &canvas_->At(l, v);
+      if (identity) {
+        std::int32_t i = 0;
+        while (i < n) {
+          std::int32_t j = i;
+          while (j < n && src[j].a == 255) ++j;
+          if (j > i) {
+            std::memcpy(dst + i, src + i, static_cast<std::size_t>(j - i) * sizeof(Rgba8));
+            i = j;
+            continue;
+          }
+          const Rgba8 s = src[i];
+          if (s.a != 0) dst[i] = Cover(dst[i], Rgba8{s.r, s.g, s.b, 255}, s.a);
+          ++i;
+        }
+      } else if constexpr (copies) {
+        // An opaque pixel equal to the last (or the one before, a one-bit
+        // pattern's two colours) takes its result again.
+        std::uint32_t last[2] = {};
+        Rgba8 result[2] = {};
+        int known = 0;
+        for (std::int32_t i = 0; i < n; ++i) {
+          const Rgba8 s = src[i];
+          if (s.a != 255) {
+            if (s.a != 0) dst[i] = Cover(dst[i], Px::Apply(s, dst[i], colors), s.a);
+            continue;
+          }
+          const std::uint32_t b = Bits(s);
+          if (known > 0 && b == last[0]) {
+            dst[i] = result[0];
+          } else if (known > 1 && b == last[1]) {
+            dst[i] = result[1];
+          } else {
+            last[1] = last[0];
+            result[1] = result[0];
+            last[0] = b;
+            result[0] = Px::Apply(s, dst[i], colors);
+            known = std::min(known + 1, 2);
+            dst[i] = result[0];
+          }
+        }
+      } else {
+        for (std::int32_t i = 0; i < n; ++i) {
+          const Rgba8 s = src[i];
+          if (s.a == 0) continue;
+          const Rgba8 full = Px::Apply(s, dst[i], colors);
+          dst[i] = s.a == 255 ? full : Cover(dst[i], full, s.a);
         }
       }
-    } else {
-      for (std::int32_t i = 0; i < n; ++i) {
-        const Rgba8 s = row_[static_cast<std::size_t>(i)];
-        if (s.a == 0) continue;
-        const Rgba8 full = fn(s, dst[i], colors);
-        dst[i] = s.a == 255 ? full : Cover(dst[i], full, s.a);
-      }
-    }
-    visited += static_cast<std::uint64_t>(n);
+      visited += static_cast<std::uint64_t>(n);
+    });
   });
   return visited;
 }
@@ -217,40 +283,51 @@ std::uint8_t Lerp(std::uint8_t from, std::uint8_t to, unsigned c) {
 std::uint64_t GraphicsPort::PaintCoverage(const Region& deviceRegion, CoverageSource& coverage, const Rect& box,
                                           std::uint16_t mode, const Region* clipOverride) {
   if (leaveOutText) return 0;
-  const Rect canvasRect{0, 0, canvas_->height, canvas_->width};
-  const Region target = deviceRegion.Intersection(clipOverride != nullptr ? *clipOverride : clip)
-                            .Intersection(Region(canvasRect));
+  Region cut;
+  const Region& target = Within(deviceRegion, clipOverride != nullptr ? *clipOverride : clip, &cut);
   if (target.Empty()) return 0;
-  const ModeTraits& traits = ModeOf(mode);
-  const TransferFn fn = traits.fn;
+  const ModeTraits traits = ModeOf(mode);
   const ModeColors colors = Colors();
   // The source: ink black and no ink white for the Boolean modes (which
   // colour them with the foreground and background); the foreground and
   // background colours themselves for the arithmetic modes.
   const Rgba8 ink = traits.arithmetic ? colors.fore : Rgba8{0, 0, 0, 255};
   const Rgba8 noInk = traits.arithmetic ? colors.back : Rgba8{255, 255, 255, 255};
-  std::vector<std::uint8_t> row;
   std::uint64_t visited = 0;
-  target.ForEachSpan([&](std::int32_t v, std::int32_t l, std::int32_t r) {
-    l = std::max(l, 0);
-    r = std::min(r, canvas_->width);
-    if (v < 0 || v >= canvas_->height || r <= l) return;
-    row.resize(static_cast<std::size_t>(r - l));
-    coverage.Row(v, l, r - l, row.data());
-    const bool rowInBox = v >= box.top && v < box.bottom;
-    Rgba8* dst = &canvas_->At(l, v);
-    for (std::int32_t x = l; x < r; ++x) {
-      const unsigned c = row[static_cast<std::size_t>(x - l)];
-      const bool inBox = rowInBox && x >= box.left && x < box.right;
-      if (c == 0 && !inBox) continue;
-      Rgba8& d = dst[x - l];
-      // Partial coverage: the mode's result for ink and for no ink, mixed
-      // by the coverage. Outside the box, no ink leaves the destination.
-      const Rgba8 withInk = fn(ink, d, colors);
-      const Rgba8 without = inBox ? fn(noInk, d, colors) : d;
-      d = Rgba8{Lerp(without.r, withInk.r, c), Lerp(without.g, withInk.g, c), Lerp(without.b, withInk.b, c), 255};
-      ++visited;
-    }
+  WithModeKernel(traits.kernel, [&](auto kernel) {
+    using Px = ModePixel<decltype(kernel)::value>;
+    target.ForEachSpan([&](std::int32_t v, std::int32_t l, std::int32_t r) {
+      l = std::max(l, 0);
+      r = std::min(r, canvas_->width);
+      if (v < 0 || v >= canvas_->height || r <= l) return;
+      if (coverageRow_.size() < static_cast<std::size_t>(r - l)) coverageRow_.resize(static_cast<std::size_t>(r - l));
+      const std::uint8_t* row = coverageRow_.data();
+      coverage.Row(v, l, r - l, coverageRow_.data());
+      const bool rowInBox = v >= box.top && v < box.bottom;
+      Rgba8* dst = &canvas_->At(l, v);
+      for (std::int32_t x = l; x < r; ++x) {
+        const unsigned c = row[x - l];
+        const bool inBox = rowInBox && x >= box.left && x < box.right;
+        if (c == 0 && !inBox) continue;
+        Rgba8& d = dst[x - l];
+        ++visited;
+        // Full coverage is the mode's result with ink, none inside the box
+        // its result with no ink.
+        if (c == 255) {
+          d = Px::Apply(ink, d, colors);
+          continue;
+        }
+        if (c == 0) {
+          d = Px::Apply(noInk, d, colors);
+          continue;
+        }
+        // Partial coverage: the mode's result for ink and for no ink, mixed
+        // by the coverage. Outside the box, no ink leaves the destination.
+        const Rgba8 withInk = Px::Apply(ink, d, colors);
+        const Rgba8 without = inBox ? Px::Apply(noInk, d, colors) : d;
+        d = Rgba8{Lerp(without.r, withInk.r, c), Lerp(without.g, withInk.g, c), Lerp(without.b, withInk.b, c), 255};
+      }
+    });
   });
   return visited;
 }

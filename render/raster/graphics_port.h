@@ -107,11 +107,16 @@ class GraphicsPort {
   bool leaveOutText = false;
 
  private:
+  // region ∩ clipRegion ∩ canvas: `region` itself when it lies inside both,
+  // else the cut, made in *cut.
+  const Region& Within(const Region& region, const Region& clipRegion, Region* cut) const;
+
   Canvas* canvas_;
   Rect frame_;
   Region clipLocal_;  // the last ClipRgn, in picture coordinates
   bool clipSet_ = false;
   std::vector<Rgba8> row_;
+  std::vector<std::uint8_t> coverageRow_;
 };
 
 }  // namespace pictrender

@@ -72,6 +72,21 @@ std::int64_t PatternPixels::CellV(std::int64_t y) const {
   return canvasH_ == frameH_ ? y : FloorDiv(y * frameH_, canvasH_);
 }
 
+bool PatternPixels::Solid(Rgba8* color) const {
+  if (solid_) {
+    *color = color_;
+    return true;
+  }
+  if (tile_ != nullptr) return false;
+  const std::uint8_t first = bits_[0];
+  if (first != 0x00 && first != 0xFF) return false;
+  for (const std::uint8_t b : bits_) {
+    if (b != first) return false;
+  }
+  *color = first != 0 ? setPixel_ : clearPixel_;
+  return true;
+}
+
 void PatternPixels::Row(std::int32_t y, std::int32_t x, std::int32_t n, Rgba8* out) {
   if (solid_) {
     std::fill(out, out + n, color_);

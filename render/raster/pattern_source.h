@@ -40,6 +40,8 @@ class PatternPixels final : public PixelSource {
   // pattern is used). It must outlive the source.
   PatternPixels(const PatternSpec& pattern, const PatternTile* tile, const GraphicsPort& port, PatternColors colors);
   void Row(std::int32_t y, std::int32_t x, std::int32_t n, Rgba8* out) override;
+  // An RGB pattern, or a one-bit pattern all set or all clear.
+  bool Solid(Rgba8* color) const override;
 
   // Whether the pixels are the pattern's own colours (pixel and RGB
   // patterns), which the foreground and background do not tint.

@@ -17,6 +17,9 @@ class PixelSource {
   // destination as it is (outside the source's own bounds, say), 255 takes
   // the mode's result, a share between takes that share of it.
   virtual void Row(std::int32_t y, std::int32_t x, std::int32_t n, Rgba8* out) = 0;
+  // True when every pixel Row would give is one opaque colour, put in
+  // *color: the port then fills spans without asking for rows.
+  virtual bool Solid(Rgba8* /*color*/) const { return false; }
 };
 
 // A share of coverage for each of a source's own pixels (a QuickTime
@@ -43,6 +46,10 @@ class SolidSource final : public PixelSource {
   explicit SolidSource(Rgba8 c) : color_(c) { color_.a = 255; }
   void Row(std::int32_t, std::int32_t, std::int32_t n, Rgba8* out) override {
     for (std::int32_t i = 0; i < n; ++i) out[i] = color_;
+  }
+  bool Solid(Rgba8* color) const override {
+    *color = color_;
+    return true;
   }
 
  private:

@@ -30,12 +30,21 @@ struct ModeColors {
 // destination. The result is opaque.
 using TransferFn = Rgba8 (*)(Rgba8 src, Rgba8 dst, const ModeColors& colors);
 
+// Which of the modes' pixel functions a mode applies
+// (render/raster/transfer_mode_pixels.h).
+enum class ModeKernel : std::uint8_t {
+  kCopy, kOr, kXor, kBic, kNotCopy, kNotOr, kNotXor, kNotBic,
+  kBlend, kAddPin, kAddOver, kSubPin, kTransparent, kAddMax, kSubOver, kAdMin,
+  kGrayishOr, kHilite,
+};
+
 // What a mode value does, as one table says it for every drawer (shapes,
 // patterns, bitmaps, text). Values with the dither bit (64) set are the
 // mode without it; values QuickDraw does not define are srcCopy, traits
 // and all, with `known` false.
 struct ModeTraits {
   TransferFn fn = nullptr;
+  ModeKernel kernel = ModeKernel::kCopy;  // the same function, for loops made per mode
   bool known = false;
   // Blend … adMin (32–39): the source's own colours, not coloured by the
   // foreground and background (text's ink is the foreground itself).

@@ -225,6 +225,47 @@ TEST(ShapePixels, LineBuiltNearAClipHasTheWholeLinesPixelsThere) {
   EXPECT_FALSE(near.Empty());
 }
 
+TEST(ShapePixels, LinesTakeTheNearestPixelOfEachColumnOrRow) {
+  // Every direction to a 13-pixel reach, and long shallow and steep lines
+  // (each step of the trace moves the other coordinate by a fraction):
+  // the pixel of each column (or row, for steep lines) is the one whose
+  // centre is nearest the line, a tie to the larger coordinate, from
+  // either end.
+  std::vector<std::pair<Point, Point>> lines;
+  for (std::int32_t dv = -13; dv <= 13; ++dv) {
+    for (std::int32_t dh = -13; dh <= 13; ++dh) lines.push_back({Point{2, 3}, Point{2 + dv, 3 + dh}});
+  }
+  lines.push_back({Point{0, 0}, Point{7, 500}});
+  lines.push_back({Point{-40, 9}, Point{461, -2}});
+  lines.push_back({Point{5, -300}, Point{-298, 301}});
+  for (const auto& [from, to] : lines) {
+    SCOPED_TRACE(std::to_string(from.v) + "," + std::to_string(from.h) + " to " + std::to_string(to.v) + "," +
+                 std::to_string(to.h));
+    const std::int64_t dv = std::int64_t{to.v} - from.v, dh = std::int64_t{to.h} - from.h;
+    const bool shallow = (dh < 0 ? -dh : dh) >= (dv < 0 ? -dv : dv);
+    // Pixels as v, h pairs, walked from the end with the smaller major coordinate.
+    std::vector<std::int32_t> runs;
+    const Point a = shallow ? (from.h <= to.h ? from : to) : (from.v <= to.v ? from : to);
+    const Point b = (a == from) ? to : from;
+    const std::int64_t major = shallow ? std::int64_t{b.h} - a.h : std::int64_t{b.v} - a.v;
+    const std::int64_t minor = shallow ? std::int64_t{b.v} - a.v : std::int64_t{b.h} - a.h;
+    std::vector<std::pair<std::int64_t, std::int64_t>> pixels;
+    for (std::int64_t t = 0; t <= major; ++t) {
+      // round(t × minor / major), halves up, without a division by zero
+      std::int64_t n = 2 * t * minor + major, d = 2 * major, q = 0;
+      if (major != 0) q = n / d - ((n % d != 0 && n < 0) ? 1 : 0);
+      pixels.push_back(shallow ? std::pair{a.v + q, a.h + t} : std::pair{a.v + t, a.h + q});
+    }
+    Region want;
+    for (const auto& [v, h] : pixels) {
+      want = want.Union(Region(Rect{static_cast<std::int32_t>(v), static_cast<std::int32_t>(h),
+                                    static_cast<std::int32_t>(v + 1), static_cast<std::int32_t>(h + 1)}));
+    }
+    EXPECT_EQ(LineRegion(from, to, 1, 1), want);
+    EXPECT_EQ(LineRegion(to, from, 1, 1), want);
+  }
+}
+
 TEST(ShapeSymmetry, OvalsAndRoundRectsMirrorOntoThemselves) {
   for (std::int32_t w = 1; w <= 33; w += 2) {
     for (std::int32_t h = 1; h <= 34; h += 3) {
