@@ -251,11 +251,20 @@ Status ConvertPicture(const FilterEntries& filter, const PictureSource& source, 
                       ConversionReport* report, std::string* message) {
   HostFile file;
   std::string why;
+  // A file within the cap is mapped: the scan, the row check, the filter's
+  // look-ahead and the decode then walk memory, and the file is read from
+  // the system once instead of by each walk. Where it cannot be mapped, or
+  // beyond the cap, it is read through stdio.
+  PictureSource fromMemory = source;
   if (source.inMemory) {
     file.OpenMemory(source.bytes, source.size);
   } else if (!file.Open(source.path, &why)) {
     *message = "cannot read: " + why;
     return Status::kFileError;
+  } else if (file.size <= kWholeInputLimit && file.Map()) {
+    fromMemory.inMemory = true;
+    fromMemory.bytes = file.mapped();
+    fromMemory.size = file.size;
   }
   report->fileSize = file.size;
   std::uint8_t head[kDetectBytes] = {};
@@ -290,7 +299,7 @@ Status ConvertPicture(const FilterEntries& filter, const PictureSource& source, 
       *message = RefusalCause(*report, options, head, headSize);
       return Status::kNoBitmap;
     }
-    return RenderWholePicture(source, &file, options, report, message);
+    return RenderWholePicture(fromMemory, &file, options, report, message);
   }
   const Status status = ThroughFilter(filter, file, options, report, message, head, headSize);
   // A picture whose one bitmap the filter cannot give (a depth it does not
@@ -309,7 +318,7 @@ Status ConvertPicture(const FilterEntries& filter, const PictureSource& source, 
     fresh.scanned = report->scanned;
     fresh.scan = report->scan;
     *report = fresh;
-    return RenderWholePicture(source, &file, options, report, message);
+    return RenderWholePicture(fromMemory, &file, options, report, message);
   }
   return status;
 }
