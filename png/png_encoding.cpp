@@ -10,7 +10,11 @@ namespace pngenc {
 //   than zlib's default matching; ISA-L level 1 is 2.5 times faster again
 //   for 5 % more, which suits -1 only;
 // - palette indices: no filter, zlib's default matching at the level asked
-//   (run-length matching is 25 % larger); ISA-L level 2 for -1;
+//   (run-length matching is 25 % larger); ISA-L level 2 for -1; at the
+//   default level the matcher settles for a match of 4 bytes where level 6
+//   looks on past 8 (deflateTune good 4, lazy 8): a quarter less time for
+//   files 0.1 to 0.5 % larger, where levels 5 and 4 are 10 to 15 % larger
+//   on drawings;
 // - 1-bit rows: no filter, run-length matching, smallest up to level 6 and
 //   50 times faster than the default matching, which gains 1 % at 9.
 PngEncoding ChoosePngEncoding(PngRows rows, int level) {
@@ -27,6 +31,12 @@ PngEncoding ChoosePngEncoding(PngRows rows, int level) {
     case PngRows::kPalette:
       e.deflate = isal ? DeflateSettings{DeflateEngine::kIsal, 2, 0}
                        : DeflateSettings{DeflateEngine::kZlib, level, Z_DEFAULT_STRATEGY};
+      if (level == kDefaultPngLevel && !isal) {
+        e.deflate.good = 4;
+        e.deflate.lazy = 8;
+        e.deflate.nice = 128;
+        e.deflate.chain = 128;
+      }
       break;
     case PngRows::kBilevel:
       e.deflate = {DeflateEngine::kZlib, level, level >= 7 ? Z_FILTERED : Z_RLE};
