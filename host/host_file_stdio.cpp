@@ -79,7 +79,7 @@ bool HostFile::Map() {
 void HostFile::ReleaseBehind() {
   // A walk keeps about this much of the file behind it in memory, and gives
   // pages back in steps of this much (a few calls per pass of a large file).
-  constexpr std::uint32_t kKeep = 256u << 10, kStep = 2u << 20;
+  constexpr std::uint32_t kKeep = 32u << 10, kStep = 128u << 10;
   if (at_ < keptFrom_) {
     keptFrom_ = at_;  // gone back: the pages from here are read again
   } else if (at_ - keptFrom_ > kKeep + kStep) {
