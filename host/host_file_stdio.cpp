@@ -73,16 +73,23 @@ bool HostFile::Map() {
   memory_ = mapped_;
   at_ = 0;
   keptFrom_ = 0;
+  reached_ = 0;
   return true;
 }
 
 void HostFile::ReleaseBehind() {
   // A walk keeps about this much of the file behind it in memory, and gives
-  // pages back in steps of this much (a few calls per pass of a large file).
-  constexpr std::uint32_t kKeep = 32u << 10, kStep = 128u << 10;
+  // pages back in steps of this much (a few calls per MiB of the file).
+  constexpr std::uint32_t kKeep = 32u << 10, kStep = 256u << 10;
   if (at_ < keptFrom_) {
-    keptFrom_ = at_;  // gone back: the pages from here are read again
-  } else if (at_ - keptFrom_ > kKeep + kStep) {
+    // Gone back (after a look ahead): what the walk ahead kept goes too.
+    ReleaseMappedBytes(mapped_, keptFrom_, reached_);
+    keptFrom_ = at_;
+    reached_ = at_;
+    return;
+  }
+  if (at_ > reached_) reached_ = at_;
+  if (at_ - keptFrom_ > kKeep + kStep) {
     ReleaseMappedBytes(mapped_, keptFrom_, at_ - kKeep);
     keptFrom_ = at_ - kKeep;
   }

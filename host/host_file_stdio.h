@@ -52,6 +52,7 @@ struct HostFile {
   std::uint32_t at_ = 0;                  // the next byte in memory
   const std::uint8_t* mapped_ = nullptr;  // memory_ when it is the file's mapping
   std::uint32_t keptFrom_ = 0;            // the mapping's pages below this were given back
+  std::uint32_t reached_ = 0;             // the furthest a read went since keptFrom_
 };
 
 }  // namespace pict2png

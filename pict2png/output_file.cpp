@@ -43,7 +43,7 @@ std::FILE* OutputFile::Create(std::string* why) {
 void OutputFile::Buffer() {
   // Rows go out in writes of this much instead of one or two a row (a
   // 4000-pixel PPM row is 12,000 bytes): a tenth of the calls for a big image.
-  constexpr std::size_t kBufferBytes = 64u << 10;
+  constexpr std::size_t kBufferBytes = 128u << 10;
   if (file_ == nullptr) return;
   buffer_.reset(new (std::nothrow) char[kBufferBytes]);
   if (buffer_ != nullptr && std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferBytes) != 0) buffer_.reset();
