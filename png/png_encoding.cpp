@@ -11,10 +11,11 @@ namespace pngenc {
 //   for 5 % more, which suits -1 only;
 // - palette indices: no filter, zlib's default matching at the level asked
 //   (run-length matching is 25 % larger); ISA-L level 2 for -1; at the
-//   default level the matcher settles for a match of 4 bytes where level 6
-//   looks on past 8 (deflateTune good 4, lazy 8): a quarter less time for
-//   files 0.1 to 0.5 % larger, where levels 5 and 4 are 10 to 15 % larger
-//   on drawings;
+//   default level the matcher searches less once it has a match of 4 bytes
+//   (level 6: 8) and looks for a longer one after a match of up to 4 only
+//   (level 6: 16) (deflateTune good 4, lazy 4): a fifth to a third less
+//   time for files 0.3 to 0.8 % larger, where levels 5 and 4 are 10 to 15 %
+//   larger on drawings;
 // - 1-bit rows: no filter, run-length matching, smallest up to level 6 and
 //   50 times faster than the default matching, which gains 1 % at 9.
 PngEncoding ChoosePngEncoding(PngRows rows, int level) {
@@ -33,7 +34,7 @@ PngEncoding ChoosePngEncoding(PngRows rows, int level) {
                        : DeflateSettings{DeflateEngine::kZlib, level, Z_DEFAULT_STRATEGY};
       if (level == kDefaultPngLevel && !isal) {
         e.deflate.good = 4;
-        e.deflate.lazy = 8;
+        e.deflate.lazy = 4;
         e.deflate.nice = 128;
         e.deflate.chain = 128;
       }
