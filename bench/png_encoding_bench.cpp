@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(PICT2PNG_BENCH_LIBDEFLATE)
@@ -131,11 +132,20 @@ int main(int argc, char** argv) {
   if (filters.empty()) filters = {PngFilter::kNone, PngFilter::kSub, PngFilter::kUp, PngFilter::kPaeth};
 
   std::vector<Choice> choices;
-  for (int level : {1, 3, 6, 9}) {
+  for (int level : {1, 3, 4, 5, 6, 9}) {
     choices.push_back(
         {"zlib " + std::to_string(level) + " default", {DeflateEngine::kZlib, level, Z_DEFAULT_STRATEGY}});
     choices.push_back({"zlib " + std::to_string(level) + " filtered", {DeflateEngine::kZlib, level, Z_FILTERED}});
     choices.push_back({"zlib " + std::to_string(level) + " rle", {DeflateEngine::kZlib, level, Z_RLE}});
+  }
+  // Level 6 with the matcher's limits lowered (deflateTune: good, lazy, nice, chain).
+  for (const auto& [good, lazy] : {std::pair{4, 16}, std::pair{4, 8}, std::pair{4, 4}, std::pair{2, 8}}) {
+    DeflateSettings tuned{DeflateEngine::kZlib, 6, Z_DEFAULT_STRATEGY};
+    tuned.good = good;
+    tuned.lazy = lazy;
+    tuned.nice = 128;
+    tuned.chain = 128;
+    choices.push_back({"zlib 6 good " + std::to_string(good) + " lazy " + std::to_string(lazy), tuned});
   }
   if (pngenc::DeflateEngineBuilt(DeflateEngine::kIsal)) {
     for (int level : {1, 2, 3}) choices.push_back({"isa-l " + std::to_string(level), {DeflateEngine::kIsal, level, 0}});

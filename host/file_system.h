@@ -30,6 +30,17 @@ bool IsRegularFile(const std::string& path);
 // False, with the reason, for a directory or when it cannot be asked.
 bool OpenFileSize(std::FILE* file, std::uint32_t* size, std::string* why);
 
+// The bytes of the regular file open as `file` (`size` of them), mapped
+// read-only; null where the file cannot be mapped or the system maps none
+// (Windows: the file is then read through stdio as before). The mapping
+// outlives nothing: UnmapFile gives it back.
+const std::uint8_t* MapFile(std::FILE* file, std::uint32_t size);
+void UnmapFile(const std::uint8_t* bytes, std::uint32_t size);
+// Lets the system take back the pages of [from, to) of a mapping (they read
+// the same if touched again), so that a walk through a large file keeps
+// only what lies near its position.
+void ReleaseMappedBytes(const std::uint8_t* bytes, std::uint32_t from, std::uint32_t to);
+
 // Stops the C library from translating line ends in `stream` (standard input
 // and output on Windows); nothing to do elsewhere.
 void SetBinaryMode(std::FILE* stream);

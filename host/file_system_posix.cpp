@@ -1,6 +1,7 @@
 #include "host/file_system.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -41,6 +42,24 @@ bool OpenFileSize(std::FILE* file, std::uint32_t* size, std::string* why) {
   const auto bytes = static_cast<std::uint64_t>(st.st_size);
   *size = bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
   return true;
+}
+
+const std::uint8_t* MapFile(std::FILE* file, std::uint32_t size) {
+  if (size == 0) return nullptr;
+  void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
+  if (at == MAP_FAILED) return nullptr;
+  return static_cast<const std::uint8_t*>(at);
+}
+
+void UnmapFile(const std::uint8_t* bytes, std::uint32_t size) {
+  if (bytes != nullptr) munmap(const_cast<std::uint8_t*>(bytes), size);
+}
+
+void ReleaseMappedBytes(const std::uint8_t* bytes, std::uint32_t from, std::uint32_t to) {
+  const auto page = static_cast<std::uint32_t>(sysconf(_SC_PAGESIZE));
+  const std::uint32_t first = (from + page - 1) / page * page;
+  const std::uint32_t end = to / page * page;
+  if (end > first) madvise(const_cast<std::uint8_t*>(bytes) + first, end - first, MADV_DONTNEED);
 }
 
 bool IdentityOf(const std::string& path, FileIdentity* id) {

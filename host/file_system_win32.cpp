@@ -72,6 +72,11 @@ bool IsRegularFile(const std::string& path) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+// Read through stdio on Windows.
+const std::uint8_t* MapFile(std::FILE*, std::uint32_t) { return nullptr; }
+void UnmapFile(const std::uint8_t*, std::uint32_t) {}
+void ReleaseMappedBytes(const std::uint8_t*, std::uint32_t, std::uint32_t) {}
+
 bool OpenFileSize(std::FILE* file, std::uint32_t* size, std::string* why) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (handle == INVALID_HANDLE_VALUE) {

@@ -45,6 +45,7 @@ IOERR HostFileRead(HIOFILE h, std::uint8_t* buffer, std::uint32_t wanted, std::u
     if (n > 0) std::memcpy(buffer, f->memory_ + f->at_, n);
     f->at_ += n;
     *got = n;
+    if (f->mapped_ != nullptr) f->ReleaseBehind();
     return 0;
   }
   const std::size_t n = std::fread(buffer, 1, wanted, f->file);
@@ -61,7 +62,37 @@ HostFile::HostFile() {
 }
 
 HostFile::~HostFile() {
+  UnmapFile(mapped_, size);
   if (file != nullptr) std::fclose(file);
+}
+
+bool HostFile::Map() {
+  if (file == nullptr || mapped_ != nullptr) return false;
+  mapped_ = MapFile(file, size);
+  if (mapped_ == nullptr) return false;
+  memory_ = mapped_;
+  at_ = 0;
+  keptFrom_ = 0;
+  reached_ = 0;
+  return true;
+}
+
+void HostFile::ReleaseBehind() {
+  // A walk keeps about this much of the file behind it in memory, and gives
+  // pages back in steps of this much (a few calls per MiB of the file).
+  constexpr std::uint32_t kKeep = 32u << 10, kStep = 256u << 10;
+  if (at_ < keptFrom_) {
+    // Gone back (after a look ahead): what the walk ahead kept goes too.
+    ReleaseMappedBytes(mapped_, keptFrom_, reached_);
+    keptFrom_ = at_;
+    reached_ = at_;
+    return;
+  }
+  if (at_ > reached_) reached_ = at_;
+  if (at_ - keptFrom_ > kKeep + kStep) {
+    ReleaseMappedBytes(mapped_, keptFrom_, at_ - kKeep);
+    keptFrom_ = at_ - kKeep;
+  }
 }
 
 bool HostFile::Open(const std::string& path, std::string* why) {

@@ -30,43 +30,40 @@ bool Packed(const BandRecord& band, std::uint32_t* unpackedBytes) {
   return band.packType == 0;  // IndexedRowPacking has settled BitsRect and short rows
 }
 
-// The first row of the band whose runs miss its byte count or unpack to
-// more than the row holds (1-based within the band); 0 for none, -1 when
-// the data ends first.
-std::int32_t CheckBand(PROCtag* hProc, const BandRecord& band) {
+// Whether the band's next row uses its byte count: 1 when its runs miss the
+// count or unpack to more than the row holds, -1 when the data ends first,
+// 0 when it is sound.
+int CheckRow(PROCtag* hProc, const BandRecord& band) {
   std::uint32_t unpacked = 0;
   const bool packed = Packed(band, &unpacked);
+  if (!packed) {
+    SkipBytes(hProc, unpacked);
+    return AtEndOfData(hProc) ? -1 : 0;
+  }
   // 16-bit pixels (packType 3) are packed by words.
   const std::uint32_t item = IsDirect(band.op) && band.pixelSize == 16 && band.packType != 4 ? 2u : 1u;
   const std::uint32_t pixels = band.pixelSize == 0 ? 0 : band.rowBytes * 8u / band.pixelSize;
-  for (std::uint32_t y = 0; y < band.Height(); ++y) {
-    if (!packed) {
-      SkipBytes(hProc, unpacked);
-    } else {
-      std::uint16_t count = 0;
-      if (!ReadRowByteCount(hProc, band.rowBytes, 4u * pixels, &count)) return static_cast<std::int32_t>(y + 1);
-      // The decoder's rule: runs are read whole until the count is used up,
-      // and a count of 0 still reads one run.
-      std::uint32_t used = 0, placed = 0;
-      do {
-        const std::uint16_t f = GetByte(hProc);
-        if (AtEndOfData(hProc)) return -1;
-        ++used;
-        if ((f & 0x80u) == 0) {
-          SkipBytes(hProc, (f + 1u) * item);
-          used += (f + 1u) * item;
-          placed += (f + 1u) * item;
-        } else if (f != 0x80u) {
-          SkipBytes(hProc, item);
-          used += item;
-          placed += (257u - f) * item;
-        }
-      } while (used < count);
-      if ((count != 0 && used != count) || placed > band.rowBytes) return static_cast<std::int32_t>(y + 1);
-    }
+  std::uint16_t count = 0;
+  if (!ReadRowByteCount(hProc, band.rowBytes, 4u * pixels, &count)) return 1;
+  // The decoder's rule: runs are read whole until the count is used up,
+  // and a count of 0 still reads one run.
+  std::uint32_t used = 0, placed = 0;
+  do {
+    const std::uint16_t f = GetByte(hProc);
     if (AtEndOfData(hProc)) return -1;
-  }
-  return 0;
+    ++used;
+    if ((f & 0x80u) == 0) {
+      SkipBytes(hProc, (f + 1u) * item);
+      used += (f + 1u) * item;
+      placed += (f + 1u) * item;
+    } else if (f != 0x80u) {
+      SkipBytes(hProc, item);
+      used += item;
+      placed += (257u - f) * item;
+    }
+  } while (used < count);
+  if ((count != 0 && used != count) || placed > band.rowBytes) return 1;
+  return AtEndOfData(hProc) ? -1 : 0;
 }
 
 // Opcodes a picture goes on with: the defined ones and the QuickTime and
@@ -86,47 +83,100 @@ void Remember(void* context, std::uint16_t op) {
 
 }  // namespace
 
-RowUsage CheckRowUsage(void* file, std::int16_t fileId, std::uint32_t pictureStart, const PictureScan& scan) {
-  RowUsage result;
-  if (!scan.hasImage || scan.bands == 0) return result;
-  std::unique_ptr<PROCtag> proc(new (std::nothrow) PROCtag{});
-  std::unique_ptr<std::uint8_t[]> window(new (std::nothrow) std::uint8_t[kWindowSize + kWindowSlack]);
-  std::unique_ptr<VXIO> wrapper(new (std::nothrow) VXIO{});
-  if (proc == nullptr || window == nullptr || wrapper == nullptr) return result;
-  wrapper->hFile = file;
-  PROCtag* hProc = proc.get();
+struct RowUsageCheck::Walk {
+  PROCtag proc{};
+  std::uint8_t window[kWindowSize + kWindowSlack];
+  VXIO wrapper{};
+  std::uint16_t op = 0;
+  BandRecord band;
+  std::uint32_t y = 0;  // rows of `band` checked
+  std::uint32_t bandsSeen = 0, rowsBefore = 0;
+};
+
+RowUsageCheck::RowUsageCheck() = default;
+RowUsageCheck::~RowUsageCheck() = default;
+
+bool RowUsageCheck::Start(void* file, std::int16_t fileId, std::uint32_t pictureStart, const PictureScan& scan) {
+  scan_ = &scan;
+  if (!scan.hasImage || scan.bands == 0) return Stop();
+  walk_.reset(new (std::nothrow) Walk);
+  if (walk_ == nullptr) return false;
+  Walk& w = *walk_;
+  w.wrapper.hFile = file;
+  PROCtag* hProc = &w.proc;
   view_pict_data& d = hProc->VwData;
-  d.hFile = wrapper.get();
+  d.hFile = &w.wrapper;
   d.wFileId = fileId;
-  d.fp.lpMemory = window.get();
-  d.fp.chptr = window.get();
+  d.fp.lpMemory = w.window;
+  d.fp.chptr = w.window;
   d.fp.blocksize = kWindowSize;
 
   SkipBytes(hProc, pictureStart + 2u + 8u);  // to the picture, past picSize and the frame
-  std::uint16_t op = SkipToBitmap(1, hProc);
-  std::uint32_t bandsSeen = 0, rowsBefore = 0;
-  while (IsBitmapOp(op) && bandsSeen < scan.bands) {
-    BandRecord band;
-    if (!ReadBandRecord(hProc, op, &band)) return result;
-    if (band.Height() != 0 || bandsSeen == 0) {
-      const std::int32_t bad = CheckBand(hProc, band);
-      if (bad < 0) return result;  // the data ends in the image: told as such already
-      if (bad > 0) {
-        result.checked = true;
-        result.badRow = rowsBefore + static_cast<std::uint32_t>(bad);
-        return result;
-      }
-      ++bandsSeen;
-      rowsBefore += band.Height();
+  w.op = SkipToBitmap(1, hProc);
+  return NextBand();
+}
+
+bool RowUsageCheck::Stop() {
+  walk_.reset();
+  return false;
+}
+
+bool RowUsageCheck::NextBand() {
+  Walk& w = *walk_;
+  PROCtag* hProc = &w.proc;
+  for (;;) {
+    if (w.bandsSeen == scan_->bands) {
+      // Every band checked: what follows the image must read as an opcode
+      // (or nothing: the end).
+      result_.checked = true;
+      FirstOpcode first;
+      const OpcodeVisitor visitor{Remember, &first};
+      SkipToBitmap(0, hProc, &visitor);
+      result_.strayAfter = first.seen && !PlausibleOpcode(first.op);
+      return Stop();
     }
-    if (bandsSeen < scan.bands) op = SkipToBitmap(0, hProc);
+    if (!IsBitmapOp(w.op) || !ReadBandRecord(hProc, w.op, &w.band)) return Stop();
+    // An empty band after the first is no band of the image.
+    if (w.band.Height() != 0 || w.bandsSeen == 0) {
+      ++w.bandsSeen;
+      w.y = 0;
+      if (w.band.Height() != 0) return true;
+    }
+    if (w.bandsSeen < scan_->bands) w.op = SkipToBitmap(0, hProc);
   }
-  if (bandsSeen < scan.bands) return result;
-  result.checked = true;
-  // What follows the image must read as an opcode (or nothing: the end).
-  FirstOpcode first;
-  const OpcodeVisitor visitor{Remember, &first};
-  SkipToBitmap(0, hProc, &visitor);
-  result.strayAfter = first.seen && !PlausibleOpcode(first.op);
-  return result;
+}
+
+void RowUsageCheck::Advance(std::uint32_t rows) {
+  while (walk_ != nullptr && rows > 0) {
+    Walk& w = *walk_;
+    const int bad = CheckRow(&w.proc, w.band);
+    if (bad < 0) {
+      Stop();  // the data ends in the image: told as such already
+      return;
+    }
+    ++w.y;
+    if (bad > 0) {
+      result_.checked = true;
+      result_.badRow = w.rowsBefore + w.y;
+      Stop();
+      return;
+    }
+    --rows;
+    if (w.y == w.band.Height()) {
+      w.rowsBefore += w.band.Height();
+      if (w.bandsSeen < scan_->bands) w.op = SkipToBitmap(0, &w.proc);
+      NextBand();
+    }
+  }
+}
+
+RowUsage RowUsageCheck::Finish() {
+  Advance(UINT32_MAX);
+  return result_;
+}
+
+RowUsage CheckRowUsage(void* file, std::int16_t fileId, std::uint32_t pictureStart, const PictureScan& scan) {
+  RowUsageCheck check;
+  check.Start(file, fileId, pictureStart, scan);
+  return check.Finish();
 }

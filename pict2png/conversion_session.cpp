@@ -162,6 +162,7 @@ std::uint16_t OnScanLine(std::uint8_t* line, void* u1, void*) {
     s->lookaheadGotLine = true;
     return 0;
   }
+  if (s->rowCheck != nullptr) s->rowCheck->Advance();
   s->TakeLine(line);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/filter_entries.h"
+#include "pict/row_usage_check.h"
 #include "pict2png/exit_status.h"
 #include "pict2png/image_writer.h"
 #include "pict2png/output_file.h"
@@ -49,6 +50,9 @@ struct Session {
   // left 3) are widened by bit replication before they are written.
   bool replicateFiveBits = false;
   std::vector<std::uint8_t> widened;
+
+  // Set: each line the filter delivers is a row for this check too.
+  RowUsageCheck* rowCheck = nullptr;
 
   void Fail(Status s, std::string message) {
     if (failure != Status::kOk) return;

@@ -42,15 +42,42 @@ bool NetpbmWriter::Begin(std::FILE* out, const ImageLayout& layout, std::string*
   int n = format_ == OutputFormat::kPbm
               ? std::fprintf(out, "%s\n%u %u\n", magic, static_cast<unsigned>(layout.width), static_cast<unsigned>(layout.height))
               : std::fprintf(out, "%s\n%u %u\n255\n", magic, static_cast<unsigned>(layout.width), static_cast<unsigned>(layout.height));
-  if (layout.kind == PixelKind::kBilevel && format_ != OutputFormat::kPbm) {
-    expandStride_ = format_ == OutputFormat::kPgm ? 8 : 24;
-    expand_.resize(256 * expandStride_);
-    for (unsigned v = 0; v < 256; ++v) {
-      for (unsigned bit = 0; bit < 8; ++bit) {
-        const std::uint8_t sample = (v >> (7 - bit)) & 1u ? 0 : 255;
-        const std::size_t channels = expandStride_ / 8;
-        for (std::size_t c = 0; c < channels; ++c) expand_[v * expandStride_ + bit * channels + c] = sample;
+  expand_.clear();
+  pixelTable_.clear();
+  const bool palette = layout.kind == PixelKind::kBilevel || layout.kind == PixelKind::kIndexed;
+  if (palette && format_ != OutputFormat::kPbm) {
+    // Every index's samples once, so that a row is table look-ups and copies.
+    const std::size_t channels = format_ == OutputFormat::kPgm ? 1 : 3;
+    const unsigned bits = layout.kind == PixelKind::kBilevel ? 1u : static_cast<unsigned>(layout.bitsPerPixel);
+    std::uint8_t samples[256][4] = {};
+    for (unsigned i = 0; i < (1u << bits) && i < 256; ++i) {
+      const Rgb c = layout.kind == PixelKind::kBilevel ? (i != 0 ? Rgb{0, 0, 0} : Rgb{255, 255, 255})
+                    : i < layout.palette.size()          ? layout.palette[i]
+                                                         : Rgb{};
+      const std::uint8_t rgb[3] = {c.r, c.g, c.b};
+      if (channels == 1) {
+        samples[i][0] = Luma(c);
+      } else {
+        std::memcpy(samples[i], rgb, 3);
       }
+    }
+    if (bits == 8) {
+      // Four bytes a colour, each stored whole and its spare byte
+      // overwritten by the next pixel's.
+      pixelTable_.assign(&samples[0][0], &samples[0][0] + sizeof samples);
+      pixelStride_ = channels;
+    } else {
+      // The samples of all the pixels of each byte value.
+      const unsigned perByte = 8 / bits;
+      expandStride_ = perByte * channels;
+      expand_.resize(256 * expandStride_);
+      for (unsigned v = 0; v < 256; ++v) {
+        for (unsigned p = 0; p < perByte; ++p) {
+          const unsigned index = (v >> (8 - bits * (p + 1))) & ((1u << bits) - 1u);
+          std::memcpy(&expand_[v * expandStride_ + p * channels], samples[index], channels);
+        }
+      }
+      pixelsPerByte_ = perByte;
     }
   }
   return n > 0 || WriteFailed(why);
@@ -70,30 +97,23 @@ bool NetpbmWriter::WriteRow(const std::uint8_t* row, std::string* why) {
     }
   } else if (!expand_.empty()) {
     // Whole bytes through the table, then the pixels of a part byte.
-    const std::uint32_t whole = w / 8;
+    const std::uint32_t whole = w / pixelsPerByte_;
     for (std::uint32_t i = 0; i < whole; ++i) {
       std::memcpy(o + i * expandStride_, &expand_[row[i] * expandStride_], expandStride_);
     }
-    if (w % 8 != 0) {
-      std::memcpy(o + whole * expandStride_, &expand_[row[whole] * expandStride_], (w % 8) * expandStride_ / 8);
+    if (const std::uint32_t part = w % pixelsPerByte_; part != 0) {
+      std::memcpy(o + whole * expandStride_, &expand_[row[whole] * expandStride_], part * (expandStride_ / pixelsPerByte_));
     }
+  } else if (!pixelTable_.empty() && pixelStride_ == 1) {
+    for (std::uint32_t x = 0; x < w; ++x) o[x] = pixelTable_[4u * row[x]];
+  } else if (!pixelTable_.empty()) {
+    std::uint32_t x = 0;
+    for (; x + 1 < w; ++x) std::memcpy(o + 3 * x, &pixelTable_[4u * row[x]], 4);
+    if (x < w) std::memcpy(o + 3 * x, &pixelTable_[4u * row[x]], 3);
   } else if (format_ == OutputFormat::kPgm) {
     for (std::uint32_t x = 0; x < w; ++x) o[x] = Luma(PixelAt(row, x));
   } else if (layout_.kind == PixelKind::kRgb) {
     std::memcpy(o, row, scratch_.size());
-  } else if (layout_.kind == PixelKind::kIndexed && layout_.bitsPerPixel == 8) {
-    // One byte per pixel is the common indexed picture: every index has an
-    // entry in a table of four-byte colours, each stored whole and its spare
-    // byte overwritten by the next pixel.
-    std::uint8_t colours[256][4] = {};
-    for (std::size_t i = 0; i < 256 && i < layout_.palette.size(); ++i) {
-      colours[i][0] = layout_.palette[i].r;
-      colours[i][1] = layout_.palette[i].g;
-      colours[i][2] = layout_.palette[i].b;
-    }
-    std::uint32_t x = 0;
-    for (; x + 1 < w; ++x) std::memcpy(o + 3 * x, colours[row[x]], 4);
-    if (x < w) std::memcpy(o + 3 * x, colours[row[x]], 3);
   } else {
     for (std::uint32_t x = 0; x < w; ++x) {
       const Rgb c = PixelAt(row, x);

@@ -20,9 +20,14 @@ class NetpbmWriter final : public ImageWriter {
   std::FILE* out_ = nullptr;
   ImageLayout layout_;
   std::vector<std::uint8_t> scratch_;
-  // Bilevel to PPM or PGM: the samples of the 8 pixels of each byte value.
+  // Bilevel and indexed rows of 1, 2 or 4 bits to PPM or PGM: the samples
+  // of the pixels of each byte value.
   std::vector<std::uint8_t> expand_;
-  std::size_t expandStride_ = 0;  // 24 for PPM, 8 for PGM
+  std::size_t expandStride_ = 0;   // pixelsPerByte_ times 3 for PPM, times 1 for PGM
+  std::uint32_t pixelsPerByte_ = 8;
+  // Indexed rows of 8 bits: each index's samples in four bytes.
+  std::vector<std::uint8_t> pixelTable_;
+  std::size_t pixelStride_ = 3;  // samples used of the four: 3 for PPM, 1 for PGM
 };
 
 }  // namespace pict2png

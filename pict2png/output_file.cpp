@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <filesystem>
 #include <system_error>
@@ -31,10 +32,21 @@ std::FILE* OutputFile::Create(std::string* why) {
     target_ = LinkTarget(path_);
     const std::size_t slash = target_.find_last_of("/\\");
     file_ = CreateTemporaryFile(slash == std::string::npos ? std::string() : target_.substr(0, slash + 1), &temp_, why);
+    Buffer();
     return file_;
   }
   if (file_ == nullptr) *why = std::strerror(errno);
+  Buffer();
   return file_;
+}
+
+void OutputFile::Buffer() {
+  // Rows go out in writes of this much instead of one or two a row (a
+  // 4000-pixel PPM row is 12,000 bytes): a tenth of the calls for a big image.
+  constexpr std::size_t kBufferBytes = 128u << 10;
+  if (file_ == nullptr) return;
+  buffer_.reset(new (std::nothrow) char[kBufferBytes]);
+  if (buffer_ != nullptr && std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferBytes) != 0) buffer_.reset();
 }
 
 bool OutputFile::Commit(std::string* why) {

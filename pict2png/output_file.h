@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -35,8 +36,11 @@ class OutputFile {
   static void (*beforeCommitForTesting)(const std::string& target);
 
  private:
+  void Buffer();  // a larger buffer for file_ than stdio's own
+
   std::string path_, target_, temp_;
   std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> buffer_;  // file_'s buffer, in use until file_ is closed
   bool direct_ = false;
   bool noClobber_ = false;
   bool refusedExisting_ = false;

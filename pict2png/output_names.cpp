@@ -116,6 +116,11 @@ std::string SameFileKey(const std::string& path) {
   // second spelling of it gives the same key.
   FileIdentity id;
   if (IdentityOf(path, &id)) return "=" + std::to_string(id.device) + ":" + std::to_string(id.file);
+  return SameNameKey(path);
+}
+
+std::string SameNameKey(const std::string& path) {
+  FileIdentity id;
   const std::size_t slash = path.find_last_of("/\\");
   const std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -37,6 +37,11 @@ std::string DefaultOutput(std::string input, const CommandLine& cl, OutputFormat
 // One key per file, whatever the spelling (links, "..", ./): two names
 // of the same file, existing or still to be written, give the same key.
 std::string SameFileKey(const std::string& path);
+// The key of the name alone, by its directory's identity, whether or not
+// the file exists: it stays the same when the file is written or replaced,
+// as SameFileKey's, which goes by the file's identity once it exists, does
+// not.
+std::string SameNameKey(const std::string& path);
 // The format an output gets: --format, else by its name.
 OutputFormat FormatFor(const std::string& output, const CommandLine& cl);
 

@@ -4,16 +4,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "containers/resource_containers.h"
@@ -69,19 +75,122 @@ struct Counts {
   unsigned converted = 0, failed = 0, warned = 0;
 };
 
+// Claims an output by all its keys (`written` maps each key to the input
+// that claimed it): false, with that input, when any key is taken.
+bool ClaimKeys(std::map<std::string, std::string>* written, const std::vector<std::string>& keys,
+               const std::string& name, std::string* holder) {
+  for (const std::string& key : keys) {
+    if (const auto at = written->find(key); at != written->end()) {
+      *holder = at->second;
+      return false;
+    }
+  }
+  for (const std::string& key : keys) written->emplace(key, name);
+  return true;
+}
+
+// The outputs the inputs of a run claim, shared by the inputs converted at
+// once on several threads. An output goes to the first input in the
+// command line's order that names it, as with one thread: before an input
+// claims, every input before it has made all its claims. An input that is
+// a plain picture claims once, as it starts; a container's claims are made
+// when it is done.
+class Claims {
+ public:
+  explicit Claims(std::size_t inputs) : final_(inputs, false) {}
+  // Claims `key` for input `index` (the input named `name`); false, with
+  // the input that has it, when an earlier one claimed it.
+  bool Claim(std::size_t index, const std::vector<std::string>& keys, const std::string& name, std::string* holder) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return std::all_of(final_.begin(), final_.begin() + static_cast<std::ptrdiff_t>(index),
+                                                 [](bool f) { return f; }); });
+    return ClaimKeys(&written_, keys, name, holder);
+  }
+  // Input `index` claims nothing more.
+  void Final(std::size_t index) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (final_[index]) return;
+      final_[index] = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> final_;
+  std::map<std::string, std::string> written_;  // output key -> the input that wrote it
+};
+
 class Run {
  public:
-  Run(const CommandLine& cl, const pict2png::FilterEntries& filter) : cl_(cl), filter_(filter) {}
+  // With `claims` (several inputs at once) the outputs are claimed there as
+  // input `index`, and what the input prints is kept until Flush.
+  Run(const CommandLine& cl, const pict2png::FilterEntries& filter, Claims* claims = nullptr, std::size_t index = 0)
+      : cl_(cl), filter_(filter), claims_(claims), index_(index) {}
 
   // One named input, to `output` (empty: the default name).
   void Input(const std::string& name, const std::string& output);
   Status worst() const { return worst_; }
   const Counts& counts() const { return counts_; }
   unsigned pictures() const { return counts_.converted + counts_.failed; }
+  // Prints what was kept, in the order it was said.
+  void Flush() {
+    for (const auto& [stream, text] : kept_) std::fwrite(text.data(), 1, text.size(), stream);
+    kept_.clear();
+  }
+
+  // printf to `stream`, or kept for Flush when inputs run at once.
+#if defined(__GNUC__)
+  __attribute__((format(printf, 3, 4)))
+#endif
+  void Say(std::FILE* stream, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    if (claims_ == nullptr) {
+      std::vfprintf(stream, format, args);
+    } else {
+      std::va_list again;
+      va_copy(again, args);
+      const int n = std::vsnprintf(nullptr, 0, format, args);
+      if (n > 0) {
+        std::string text(static_cast<std::size_t>(n) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.pop_back();
+        if (!kept_.empty() && kept_.back().first == stream) {
+          kept_.back().second += text;
+        } else {
+          kept_.emplace_back(stream, std::move(text));
+        }
+      }
+      va_end(again);
+    }
+    va_end(args);
+  }
+  // False, told, when an earlier input of the run writes `output`.
+  bool ClaimOutput(const std::string& name, const std::string& output) {
+    // By its name, which stays the same when an earlier input writes the
+    // file, and by the file it is when it exists (another name of it, a link).
+    std::string holder;
+    std::vector<std::string> keys = {SameNameKey(output)};
+    if (std::string file = SameFileKey(output); file != keys[0]) keys.push_back(std::move(file));
+    if (claims_ != nullptr ? claims_->Claim(index_, keys, name, &holder) : ClaimKeys(&written_, keys, name, &holder)) {
+      return true;
+    }
+    ++counts_.failed;
+    Error(name, Status::kUsage, "would overwrite " + output + ", written earlier in this run from " + holder);
+    return false;
+  }
+
+  // Memory ran out beyond what a picture's conversion catches: on one
+  // thread the run ends there, and so it does on several, after the inputs
+  // before this one.
+  bool outOfMemory = false;
 
  private:
   void Error(const std::string& name, Status status, const std::string& message) {
-    std::fprintf(stderr, "pict2png: %s: %s\n", Printable(name).c_str(), Printable(message).c_str());
+    Say(stderr, "pict2png: %s: %s\n", Printable(name).c_str(), Printable(message).c_str());
     worst_ = pict2png::Worse(worst_, status);
   }
   // A failure before the picture could be read: counted, told, and with
@@ -90,7 +199,7 @@ class Run {
     ++counts_.failed;
     Error(name, status, message);
     if (cl_.json) {
-      std::printf("{\"file\":%s,\"status\":%d,\"error\":%s}\n", JsonString(name).c_str(), static_cast<int>(status),
+      Say(stdout, "{\"file\":%s,\"status\":%d,\"error\":%s}\n", JsonString(name).c_str(), static_cast<int>(status),
                   JsonString(message).c_str());
     }
   }
@@ -105,6 +214,10 @@ class Run {
 
   const CommandLine& cl_;
   const pict2png::FilterEntries& filter_;
+  Claims* claims_;
+  std::size_t index_;
+  std::vector<std::pair<std::FILE*, std::string>> kept_;  // what Say kept, by stream in order
+  bool plainPicture_ = false;  // the input is one picture: its one claim is its last
   Status worst_ = Status::kOk;
   Counts counts_;
   bool firstInfo_ = true;
@@ -119,11 +232,9 @@ void Run::Picture(const std::string& name, const pict2png::PictureSource& source
   options.format = FormatFor(output, cl_);
   options.noClobber = cl_.noClobber;  // checked here first, and again as the file is put in place
   if (!options.infoOnly && output != "-" && KindOf(output) != Kind::kOther) {
-    if (const auto [at, fresh] = written_.emplace(SameFileKey(output), name); !fresh) {
-      ++counts_.failed;
-      Error(name, Status::kUsage, "would overwrite " + output + ", written earlier in this run from " + at->second);
-      return;
-    }
+    const bool claimed = ClaimOutput(name, output);
+    if (claims_ != nullptr && plainPicture_) claims_->Final(index_);
+    if (!claimed) return;
     if (cl_.noClobber && KindOf(output) != Kind::kMissing) {
       ++counts_.failed;
       Error(name, Status::kFileError, output + " exists (--no-clobber)");
@@ -143,9 +254,9 @@ void Run::Picture(const std::string& name, const pict2png::PictureSource& source
   const bool picture = report.scanned && report.scan.end != ScanEnd::kNotPicture && status != Status::kFileError;
   if (options.infoOnly) {
     if (cl_.json) {
-      std::fputs(pict2png::InfoJsonLine(name, report, cl_.verbose, status, why, json).c_str(), stdout);
+      Say(stdout, "%s", pict2png::InfoJsonLine(name, report, cl_.verbose, status, why, json).c_str());
     } else if (picture) {
-      std::printf("%s%s", firstInfo_ ? "" : "\n", pict2png::DescribePicture(name, report, cl_.verbose).c_str());
+      Say(stdout, "%s%s", firstInfo_ ? "" : "\n", pict2png::DescribePicture(name, report, cl_.verbose).c_str());
       firstInfo_ = false;
     }
   }
@@ -159,7 +270,7 @@ void Run::Picture(const std::string& name, const pict2png::PictureSource& source
   if (warned) ++counts_.warned;
   if (!cl_.quiet && warned && !options.infoOnly) {
     for (const std::string& w : report.warnings) {
-      std::fprintf(stderr, "pict2png: %s: warning: %s\n", Printable(name).c_str(), Printable(w).c_str());
+      Say(stderr, "pict2png: %s: warning: %s\n", Printable(name).c_str(), Printable(w).c_str());
     }
   }
   if (cl_.verbose && !options.infoOnly && report.rendered && report.render.vector) {
@@ -172,12 +283,12 @@ void Run::Picture(const std::string& name, const pict2png::PictureSource& source
                  report.wrote ? (output == "-" ? "standard output" : Printable(output).c_str()) : "");
   } else if (cl_.verbose && !options.infoOnly && report.rendered) {
     const pict2png::RenderReport& d = report.render;
-    std::fprintf(stderr, "pict2png: %s: version %d, %u bytes, drawn on %u x %u at %g dpi, render result %d%s%s\n",
+    Say(stderr, "pict2png: %s: version %d, %u bytes, drawn on %u x %u at %g dpi, render result %d%s%s\n",
                  Printable(name).c_str(), report.scan.version, report.fileSize, d.width, d.height, d.dpi, d.status,
                  report.wrote ? " -> " : "", report.wrote ? (output == "-" ? "standard output" : Printable(output).c_str()) : "");
   } else if (cl_.verbose && !options.infoOnly && report.scanned) {
     const PictureScan& s = report.scan;
-    std::fprintf(stderr, "pict2png: %s: version %d, %u bytes, %s, %u band%s, filter result %d%s%s\n", Printable(name).c_str(),
+    Say(stderr, "pict2png: %s: version %d, %u bytes, %s, %u band%s, filter result %d%s%s\n", Printable(name).c_str(),
                  s.version, report.fileSize, pict2png::DeliveredKind(report).c_str(), s.bands, s.bands == 1 ? "" : "s",
                  report.openResult != 0 ? report.openResult : report.lastReadResult, report.wrote ? " -> " : "",
                  report.wrote ? (output == "-" ? "standard output" : Printable(output).c_str()) : "");
@@ -187,10 +298,10 @@ void Run::Picture(const std::string& name, const pict2png::PictureSource& source
 void Run::List(const std::string& name, const pict2png::ContainerContents& c) {
   const bool document = pict2png::IsDocumentKind(c.kind);
   if (!cl_.json && document) {
-    std::printf("%s: %s (%s), %zu picture%s\n", Printable(name).c_str(), c.documentKind.c_str(),
+    Say(stdout, "%s: %s (%s), %zu picture%s\n", Printable(name).c_str(), c.documentKind.c_str(),
                 pict2png::ContainerKindName(c.kind), c.pictures.size(), c.pictures.size() == 1 ? "" : "s");
   } else if (!cl_.json) {
-    std::printf("%s: %s, %zu 'PICT' resource%s%s\n", Printable(name).c_str(), pict2png::ContainerKindName(c.kind),
+    Say(stdout, "%s: %s, %zu 'PICT' resource%s%s\n", Printable(name).c_str(), pict2png::ContainerKindName(c.kind),
                 c.pictures.size(), c.pictures.size() == 1 ? "" : "s", c.hasDataFork ? ", and a data fork" : "");
   }
   std::string resources;
@@ -236,23 +347,23 @@ void Run::List(const std::string& name, const pict2png::ContainerContents& c) {
     } else if (document) {
       std::string hint;
       if (p.hintWidth != 0) hint = "  " + std::to_string(p.hintWidth) + " x " + std::to_string(p.hintHeight) + " pt";
-      std::printf("  #%d  %s%s  %u bytes%s  %s\n", p.id, Printable(p.locator).c_str(),
+      Say(stdout, "  #%d  %s%s  %u bytes%s  %s\n", p.id, Printable(p.locator).c_str(),
                   p.name.empty() ? "" : ("  \"" + Printable(p.name) + "\"").c_str(), p.storedSize, hint.c_str(), kind.c_str());
     } else if (cl_.json) {
       resources += std::string(resources.empty() ? "" : ",") + "{\"type\":\"PICT\",\"id\":" + std::to_string(p.id) +
                    ",\"name\":" + JsonString(p.name) + ",\"size\":" + std::to_string(p.storedSize) +
                    ",\"kind\":" + JsonString(kind) + "}";
     } else {
-      std::printf("  id %d  name \"%s\"  %u bytes  %s\n", p.id, Printable(p.name).c_str(), p.storedSize, kind.c_str());
+      Say(stdout, "  id %d  name \"%s\"  %u bytes  %s\n", p.id, Printable(p.name).c_str(), p.storedSize, kind.c_str());
     }
   }
   if (cl_.json && document) {
-    std::printf("{\"container\":%s,\"kind\":%s,\"document\":%s,\"pictures\":[%s],\"status\":%d,\"error\":%s}\n",
+    Say(stdout, "{\"container\":%s,\"kind\":%s,\"document\":%s,\"pictures\":[%s],\"status\":%d,\"error\":%s}\n",
                 JsonString(name).c_str(), JsonString(pict2png::ContainerKindName(c.kind)).c_str(),
                 JsonString(c.documentKind).c_str(), resources.c_str(),
                 c.error.empty() ? 0 : static_cast<int>(Status::kFileError), c.error.empty() ? "null" : JsonString(c.error).c_str());
   } else if (cl_.json) {
-    std::printf("{\"container\":%s,\"kind\":%s,\"dataFork\":%s,\"resources\":[%s],\"status\":%d,\"error\":%s}\n",
+    Say(stdout, "{\"container\":%s,\"kind\":%s,\"dataFork\":%s,\"resources\":[%s],\"status\":%d,\"error\":%s}\n",
                 JsonString(name).c_str(), JsonString(pict2png::ContainerKindName(c.kind)).c_str(),
                 c.hasDataFork ? "true" : "false", resources.c_str(), c.error.empty() ? 0 : static_cast<int>(Status::kFileError),
                 c.error.empty() ? "null" : JsonString(c.error).c_str());
@@ -272,7 +383,7 @@ void Run::Container(const std::string& name, const pict2png::ContainerContents& 
   const bool document = pict2png::IsDocumentKind(c.kind);
   if (document && cl_.conversion.infoOnly && !cl_.json) {
     // What the document is comes before what its pictures are.
-    std::printf("%s%s: %s (%s), %zu picture%s\n", firstInfo_ ? "" : "\n", Printable(name).c_str(), c.documentKind.c_str(),
+    Say(stdout, "%s%s: %s (%s), %zu picture%s\n", firstInfo_ ? "" : "\n", Printable(name).c_str(), c.documentKind.c_str(),
                 pict2png::ContainerKindName(c.kind), c.pictures.size(), c.pictures.size() == 1 ? "" : "s");
     firstInfo_ = true;  // its first picture follows without a blank line
   }
@@ -293,7 +404,7 @@ void Run::Container(const std::string& name, const pict2png::ContainerContents& 
       continue;
     }
     if (item.resource != nullptr && !item.resource->warning.empty() && !cl_.quiet) {
-      std::fprintf(stderr, "pict2png: %s: warning: %s\n", Printable(item.label).c_str(),
+      Say(stderr, "pict2png: %s: warning: %s\n", Printable(item.label).c_str(),
                    Printable(item.resource->warning).c_str());
     }
     pict2png::PictureSource source;
@@ -409,9 +520,9 @@ void Run::Input(const std::string& name, const std::string& output) {
     } else if (cl_.idGiven && !cl_.list) {
       Unread(shown, Status::kNoBitmap, "not a container: --id picks a resource of a container");
     } else if (cl_.json) {
-      std::printf("{\"container\":null,\"file\":%s,\"status\":0,\"error\":null}\n", JsonString(shown).c_str());
+      Say(stdout, "{\"container\":null,\"file\":%s,\"status\":0,\"error\":null}\n", JsonString(shown).c_str());
     } else {
-      std::printf("%s: not a container (no resource fork)\n", Printable(shown).c_str());
+      Say(stdout, "%s: not a container (no resource fork)\n", Printable(shown).c_str());
     }
     if (cl_.list) return;
     if (cl_.idGiven) return;
@@ -423,6 +534,7 @@ void Run::Input(const std::string& name, const std::string& output) {
     source.bytes = bytes.data();
     source.size = bytes.size();
   }
+  plainPicture_ = true;
   Picture(shown, source, out.empty() ? DefaultOutput(name, cl_, FormatFor("x.png", cl_)) : out,
           cl_.conversion.forcedFileId);
 }
@@ -619,17 +731,89 @@ int Main(int argc, char** argv) {
     return static_cast<int>(Status::kLibrary);
   }
 
-  Run run(cl, filter);
-  for (const auto& [input, output] : jobs) run.Input(input, output);
-  Status worst = run.worst();
+  // Several inputs to convert go on several threads, a picture each, their
+  // files and messages the same as on one (the messages printed input by
+  // input in the command line's order). One input, standard input or output,
+  // --info and --list go on this thread alone.
+  const unsigned threads = cl.conversion.encoder.threads != 0 ? cl.conversion.encoder.threads
+                                                              : std::max(1u, std::thread::hardware_concurrency());
+  const bool atOnce = converting && jobs.size() > 1 && threads > 1 && stdinJobs == 0 &&
+                      std::none_of(jobs.begin(), jobs.end(), [](const auto& job) { return job.second == "-"; });
+  Status worst = Status::kOk;
+  Counts counts;
+  if (!atOnce) {
+    Run run(cl, filter);
+    for (const auto& [input, output] : jobs) run.Input(input, output);
+    worst = run.worst();
+    counts = run.counts();
+  } else {
+    // Pictures at once (no more than the cores: more would only hold more
+    // memory), and each one's PNG compressed on its share of the threads.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>(std::min(threads, cores), jobs.size()));
+    CommandLine shared = cl;
+    shared.conversion.encoder.threads = std::max(1u, threads / workers);
+    Claims claims(jobs.size());
+    std::vector<std::unique_ptr<Run>> runs;
+    for (std::size_t i = 0; i < jobs.size(); ++i) runs.push_back(std::make_unique<Run>(shared, filter, &claims, i));
+    // Each input's messages are printed as soon as it and every input before
+    // it are done, by the thread that finished the last of them.
+    std::vector<char> done(jobs.size(), 0);
+    std::size_t printed = 0;
+    bool outOfMemory = false;
+    std::mutex doneMutex;
+    std::atomic<std::size_t> next{0};
+    auto printReady = [&] {
+      while (!outOfMemory && printed < jobs.size() && done[printed] != 0) {
+        Run& run = *runs[printed];
+        run.Flush();
+        if (run.outOfMemory) {
+          outOfMemory = true;  // as on one thread: the run ends here
+          break;
+        }
+        worst = pict2png::Worse(worst, run.worst());
+        counts.converted += run.counts().converted;
+        counts.failed += run.counts().failed;
+        counts.warned += run.counts().warned;
+        runs[printed++].reset();
+      }
+    };
+    auto work = [&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+        try {
+          runs[i]->Input(jobs[i].first, jobs[i].second);
+        } catch (const std::bad_alloc&) {
+          runs[i]->outOfMemory = true;
+          next = jobs.size();  // no input after it is started
+        }
+        claims.Final(i);
+        std::lock_guard<std::mutex> lock(doneMutex);
+        done[i] = 1;
+        printReady();
+      }
+    };
+    std::vector<std::thread> pool;
+    try {
+      for (unsigned t = 1; t < workers; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer threads than asked: the ones there are (and this one) do it all.
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+    if (outOfMemory) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "pict2png: out of memory\n");
+      return static_cast<int>(Status::kNoMemory);
+    }
+  }
   if (std::fflush(stdout) != 0 && worst == Status::kOk) {
     std::fprintf(stderr, "pict2png: cannot write standard output\n");
     worst = Status::kFileError;
   }
-  if (!cl.quiet && converting && run.pictures() > 1) {
+  if (!cl.quiet && converting && counts.converted + counts.failed > 1) {
     // Counted by status: converted is status 0, with or without warnings.
-    const Counts& c = run.counts();
-    std::fprintf(stderr, "pict2png: %u converted, %u failed, %u with warnings\n", c.converted, c.failed, c.warned);
+    std::fprintf(stderr, "pict2png: %u converted, %u failed, %u with warnings\n", counts.converted, counts.failed,
+                 counts.warned);
   }
   return static_cast<int>(worst);
 }

@@ -42,21 +42,35 @@ class Instance {
 };
 
 // The picture's first bitmap, through the filter's open, section and reads.
-Status ThroughFilter(const FilterEntries& filter, HostFile& file, const ConversionOptions& options,
-                     ConversionReport* report, std::string* message, const std::uint8_t* head, std::size_t headSize) {
+Status ThroughFilter(const FilterEntries& filter, HostFile& file, const PictureSource& readable,
+                     const ConversionOptions& options, ConversionReport* report, std::string* message,
+                     const std::uint8_t* head, std::size_t headSize) {
   const VWRTNS& vw = filter.vw();
   std::string why;
   // Rows whose runs miss their byte count: the filter delivers them as read.
+  // Over memory each row is checked as it is delivered, through a file object
+  // of its own; a file read through stdio is checked before, in a walk of
+  // its own.
   const std::size_t frameAt = FrameOffset(report->fileId, head, headSize);
-  const RowUsage usage = report->scan.dataEndsInImage || frameAt < 2
-                             ? RowUsage{}
-                             : CheckRowUsage(&file, report->fileId, static_cast<std::uint32_t>(frameAt - 2), report->scan);
-  if (file.failed() || !file.Rewind()) {
-    *message = std::string("cannot read: ") + std::strerror(errno);
-    return Status::kFileError;
+  const bool toCheck = !report->scan.dataEndsInImage && frameAt >= 2;
+  const auto pictureStart = static_cast<std::uint32_t>(frameAt - 2);
+  RowUsage usage;
+  HostFile checkFile;
+  RowUsageCheck rowCheck;
+  bool checkingAlong = false;
+  if (toCheck && readable.inMemory) {
+    checkFile.OpenMemory(readable.bytes, readable.size);
+    checkingAlong = rowCheck.Start(&checkFile, report->fileId, pictureStart, report->scan);
+  } else if (toCheck) {
+    usage = CheckRowUsage(&file, report->fileId, pictureStart, report->scan);
+    if (file.failed() || !file.Rewind()) {
+      *message = std::string("cannot read: ") + std::strerror(errno);
+      return Status::kFileError;
+    }
   }
 
   Session session;
+  if (checkingAlong) session.rowCheck = &rowCheck;
   session.options = &options;
   session.report = report;
   if (!options.infoOnly && options.sink != nullptr) {
@@ -192,6 +206,7 @@ Status ThroughFilter(const FilterEntries& filter, HostFile& file, const Conversi
   }
   report->warnings = Warnings(report->scan);
   const std::uint32_t decoded = report->lines;
+  if (checkingAlong && !corrupt) usage = rowCheck.Finish();
   std::string corruptMessage;
   // Delivered in full, but from damaged rows: kept as delivered, and told.
   const bool misread = !corrupt && usage.checked && (usage.badRow != 0 || usage.strayAfter);
@@ -251,11 +266,20 @@ Status ConvertPicture(const FilterEntries& filter, const PictureSource& source, 
                       ConversionReport* report, std::string* message) {
   HostFile file;
   std::string why;
+  // A file within the cap is mapped: the scan, the row check, the filter's
+  // look-ahead and the decode then walk memory, and the file is read from
+  // the system once instead of by each walk. Where it cannot be mapped, or
+  // beyond the cap, it is read through stdio.
+  PictureSource fromMemory = source;
   if (source.inMemory) {
     file.OpenMemory(source.bytes, source.size);
   } else if (!file.Open(source.path, &why)) {
     *message = "cannot read: " + why;
     return Status::kFileError;
+  } else if (file.size <= kWholeInputLimit && file.Map()) {
+    fromMemory.inMemory = true;
+    fromMemory.bytes = file.mapped();
+    fromMemory.size = file.size;
   }
   report->fileSize = file.size;
   std::uint8_t head[kDetectBytes] = {};
@@ -290,9 +314,9 @@ Status ConvertPicture(const FilterEntries& filter, const PictureSource& source, 
       *message = RefusalCause(*report, options, head, headSize);
       return Status::kNoBitmap;
     }
-    return RenderWholePicture(source, &file, options, report, message);
+    return RenderWholePicture(fromMemory, &file, options, report, message);
   }
-  const Status status = ThroughFilter(filter, file, options, report, message, head, headSize);
+  const Status status = ThroughFilter(filter, file, fromMemory, options, report, message, head, headSize);
   // A picture whose one bitmap the filter cannot give (a depth it does not
   // take, say) is still drawn, unless the bitmap alone was asked for.
   if (status == Status::kNoBitmap && options.render.draw == DrawChoice::kAuto &&
@@ -309,7 +333,7 @@ Status ConvertPicture(const FilterEntries& filter, const PictureSource& source, 
     fresh.scanned = report->scanned;
     fresh.scan = report->scan;
     *report = fresh;
-    return RenderWholePicture(source, &file, options, report, message);
+    return RenderWholePicture(fromMemory, &file, options, report, message);
   }
   return status;
 }

@@ -20,12 +20,18 @@ class ZlibDeflater final : public StripDeflater {
   }
   bool Init(const DeflateSettings& s) {
     strategy_ = s.strategy;
+    settings_ = s;
     ready_ = deflateInit2(&z_, s.level, Z_DEFLATED, -15, 8, s.strategy) == Z_OK;
     return ready_;
   }
   bool Deflate(const std::uint8_t* in, std::size_t n, std::size_t dictLen, bool last, std::uint8_t* out,
                std::size_t cap, std::size_t* written) override {
     if (deflateReset(&z_) != Z_OK) return false;
+    // A reset goes back to the level's own limits.
+    if (settings_.chain != 0 &&
+        deflateTune(&z_, settings_.good, settings_.lazy, settings_.nice, settings_.chain) != Z_OK) {
+      return false;
+    }
     // Run-length and Huffman-only matching never look back past one byte.
     if (dictLen > 0 && strategy_ != Z_RLE && strategy_ != Z_HUFFMAN_ONLY &&
         deflateSetDictionary(&z_, in - dictLen, static_cast<uInt>(dictLen)) != Z_OK) {
@@ -43,6 +49,7 @@ class ZlibDeflater final : public StripDeflater {
  private:
   z_stream z_{};
   int strategy_ = Z_DEFAULT_STRATEGY;
+  DeflateSettings settings_;
   bool ready_ = false;
 };
 

@@ -19,6 +19,9 @@ struct DeflateSettings {
   DeflateEngine engine = DeflateEngine::kZlib;
   int level = 6;     // the engine's own level
   int strategy = 0;  // zlib: Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE...
+  // zlib: the matcher's limits in place of the level's own (deflateTune's
+  // good, lazy, nice and chain lengths); chain 0 keeps the level's.
+  int good = 0, lazy = 0, nice = 0, chain = 0;
 };
 
 // The stream's window: what a strip may refer back to.

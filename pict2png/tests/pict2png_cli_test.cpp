@@ -425,6 +425,60 @@ TEST(Pict2PngTest, SeveralInputsGoOnPastBadOnesAndEndWithTheWorstStatus) {
   EXPECT_NE(withMissing.err.find("pict2png: 1 converted, 2 failed, 0 with warnings\n"), std::string::npos) << withMissing.err;
 }
 
+// Several inputs convert on several threads at once: the same files, the
+// same messages in the same order, the same status as on one thread. The
+// batch mixes good pictures, failures, warnings, a missing file, drawing, and
+// containers whose resources' outputs collide with other inputs' (the first
+// input in the command line's order keeps the name, whichever finishes first).
+TEST(Pict2PngTest, ABatchOnSeveralThreadsWritesAndSaysWhatOneThreadDoes) {
+  ScratchDir in;
+  Save(in.Path("a.pict"), IndexedPicture(true, false));
+  Save(in.Path("b.pict"), BitmapPicture(true));
+  Save(in.Path("corrupt.pict"), CorruptPicture());
+  Save(in.Path("rich.pict"), RichPicture());
+  Save(in.Path("vector.pict"), VectorPicture());
+  Save(in.Path("empty.pict"), EmptyPicture());
+  Save(in.Path("notes.pict"), Bytes{'n', 'o', 't', 'e', 's', '\n'});
+  Save(in.Path("art.rsrc"), ResourceForkWriter()
+                                .Add(FourCc("PICT"), 128, IndexedPicture(false, false), "Sunset")
+                                .Add(FourCc("PICT"), 129, BitmapPicture(false))
+                                .Fork());
+  Save(in.Path("art-128.pict"), RichPicture());  // after art.rsrc: its name is taken
+  Save(in.Path("box-130.pict"), BitmapPicture(true));  // before box.rsrc: it keeps the name
+  Save(in.Path("box.rsrc"), ResourceForkWriter().Add(FourCc("PICT"), 130, IndexedPicture(false, false)).Fork());
+  std::vector<std::string> inputs;
+  for (const char* name : {"a.pict", "vector.pict", "art.rsrc", "corrupt.pict", "missing.pict", "rich.pict",
+                           "art-128.pict", "notes.pict", "box-130.pict", "empty.pict", "box.rsrc", "b.pict"}) {
+    inputs.push_back(in.Path(name));
+  }
+  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{{"-v"}, {}, {"-f", "ppm"}}) {
+    ScratchDir one, four;
+    auto run = [&](const std::string& threads, const ScratchDir& out) {
+      std::vector<std::string> args = options;
+      args.insert(args.end(), {"--threads", threads, "-d", out.dir()});
+      args.insert(args.end(), inputs.begin(), inputs.end());
+      RunResult r = Pict2Png(args);
+      // The output folder's name is the one difference the runs may show.
+      for (std::string* text : {&r.out, &r.err}) {
+        for (std::size_t at; (at = text->find(out.dir())) != std::string::npos;) text->replace(at, out.dir().size(), "OUT");
+      }
+      return r;
+    };
+    const RunResult serial = run("1", one);
+    const RunResult parallel = run("4", four);
+    SCOPED_TRACE(serial.err);
+    EXPECT_EQ(serial.status, 5);  // the missing file is the worst
+    EXPECT_NE(serial.err.find("would overwrite OUT/art-128"), std::string::npos);
+    EXPECT_NE(serial.err.find("would overwrite OUT/box-130"), std::string::npos);
+    EXPECT_EQ(parallel.status, serial.status);
+    EXPECT_EQ(parallel.out, serial.out);
+    EXPECT_EQ(parallel.err, serial.err);
+    ASSERT_EQ(four.Files(), one.Files());
+    EXPECT_GE(one.Files().size(), 7u);
+    for (const std::string& name : one.Files()) EXPECT_EQ(Slurp(four.Path(name)), Slurp(one.Path(name))) << name;
+  }
+}
+
 TEST(Pict2PngTest, HelpAndVersion) {
   const RunResult help = Pict2Png({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -415,12 +415,19 @@ TEST(Pict2PngContentsTest, RowsWhoseRunsMissTheirByteCountAreCorrupt) {
     const RunResult strict = Pict2Png({"--strict", dir.Path("in.pict"), dir.Path("strict.png")});
     EXPECT_EQ(strict.status, 4);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("strict.png")));
+    // Checked row by row beside the decode: a pause after every line, with
+    // its look-ahead, must not move the check.
+    const RunResult paused = Pict2Png({"--pause-every", "1", dir.Path("in.pict"), dir.Path("paused.png")});
+    EXPECT_EQ(paused.status, 4) << paused.err;
+    EXPECT_NE(paused.err.find(k.message), std::string::npos) << paused.err;
   }
   // The same pictures with their counts right are clean.
   ScratchDir dir;
   Save(dir.Path("good.pict"), picture(kWide, 4, 0, 0, {}));
   const RunResult good = Pict2Png({"--strict", dir.Path("good.pict"), dir.Path("good.png")});
   EXPECT_EQ(good.status, 0) << good.err;
+  const RunResult goodPaused = Pict2Png({"--strict", "--pause-every", "1", dir.Path("good.pict"), dir.Path("paused.png")});
+  EXPECT_EQ(goodPaused.status, 0) << goodPaused.err;
 }
 
 TEST(Pict2PngContentsTest, PhysCarriesThePicturesOwnResolution) {

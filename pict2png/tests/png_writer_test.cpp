@@ -169,24 +169,55 @@ TEST(PngWriterTest, AskingForMoreThreadsStartsNoMoreThanSixteen) {
   EXPECT_EQ(FirstDifference(got, s.want), "");
 }
 
-// The bilevel rows go to PPM and PGM through a table of whole bytes, and a
-// last byte's pixels past the width must not reach the file.
-TEST(NetpbmWriterTest, BilevelRowsExpandToTheSamePixelsInEveryFormat) {
-  for (std::uint32_t width : {1u, 8u, 1203u}) {
-    const Source s = MakeSource("bilevel", PixelKind::kBilevel, 1, width, 37, false);
-    for (auto format : {pict2png::OutputFormat::kPpm, pict2png::OutputFormat::kPgm, pict2png::OutputFormat::kPbm}) {
-      SCOPED_TRACE("width " + std::to_string(width) + ", format " + std::to_string(static_cast<int>(format)));
-      std::FILE* f = std::tmpfile();
-      ASSERT_NE(f, nullptr);
-      auto writer = pict2png::MakeImageWriter(format);
-      std::string why;
-      ASSERT_TRUE(writer->Begin(f, s.layout, &why)) << why;
-      for (const Bytes& row : s.rows) ASSERT_TRUE(writer->WriteRow(row.data(), &why)) << why;
-      ASSERT_TRUE(writer->Finish(&why)) << why;
-      RgbImage got;
-      ASSERT_TRUE(ParsePnm(ReadAll(f), &got));
-      std::fclose(f);
-      EXPECT_EQ(FirstDifference(got, s.want), "");
+// Bilevel and indexed rows go to PPM and PGM through tables (of whole bytes
+// below 8 bits), and a last byte's pixels past the width must not reach the
+// file. An index past a short palette is black.
+TEST(NetpbmWriterTest, PaletteRowsExpandToTheSamePixelsInEveryFormat) {
+  struct Case {
+    PixelKind kind;
+    int bits;
+    std::size_t paletteKept;  // 0: the whole palette
+  };
+  const Case cases[] = {{PixelKind::kBilevel, 1, 0}, {PixelKind::kIndexed, 1, 0}, {PixelKind::kIndexed, 4, 0},
+                        {PixelKind::kIndexed, 4, 5},  {PixelKind::kIndexed, 8, 0}, {PixelKind::kIndexed, 8, 100}};
+  for (const Case& c : cases) {
+    for (std::uint32_t width : {1u, 7u, 8u, 1203u}) {
+      Source s = MakeSource("palette", c.kind, c.bits, width, 37, false);
+      if (c.paletteKept != 0) s.layout.palette.resize(c.paletteKept);
+      std::vector<pict2png::OutputFormat> formats = {pict2png::OutputFormat::kPpm, pict2png::OutputFormat::kPgm};
+      if (c.kind == PixelKind::kBilevel) formats.push_back(pict2png::OutputFormat::kPbm);
+      for (auto format : formats) {
+        SCOPED_TRACE("bits " + std::to_string(c.bits) + (c.kind == PixelKind::kBilevel ? " bilevel" : " indexed") +
+                     ", palette " + std::to_string(c.paletteKept) + ", width " + std::to_string(width) + ", format " +
+                     std::to_string(static_cast<int>(format)));
+        // Each pixel by its own index, as a reader of the palette sees it.
+        RgbImage want = s.want;
+        want.rgb.clear();
+        for (const Bytes& row : s.rows) {
+          for (std::uint32_t x = 0; x < width; ++x) {
+            const unsigned i = pict2png::PackedIndex(row.data(), x, c.bits);
+            pict2png::Rgb rgb = c.kind == PixelKind::kBilevel ? (i ? pict2png::Rgb{0, 0, 0} : pict2png::Rgb{255, 255, 255})
+                                : i < s.layout.palette.size() ? s.layout.palette[i]
+                                                              : pict2png::Rgb{};
+            if (format == pict2png::OutputFormat::kPgm) {
+              const auto grey = static_cast<std::uint8_t>((299u * rgb.r + 587u * rgb.g + 114u * rgb.b + 500u) / 1000u);
+              rgb = {grey, grey, grey};
+            }
+            want.rgb.insert(want.rgb.end(), {rgb.r, rgb.g, rgb.b});
+          }
+        }
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        auto writer = pict2png::MakeImageWriter(format);
+        std::string why;
+        ASSERT_TRUE(writer->Begin(f, s.layout, &why)) << why;
+        for (const Bytes& row : s.rows) ASSERT_TRUE(writer->WriteRow(row.data(), &why)) << why;
+        ASSERT_TRUE(writer->Finish(&why)) << why;
+        RgbImage got;
+        ASSERT_TRUE(ParsePnm(ReadAll(f), &got));
+        std::fclose(f);
+        EXPECT_EQ(FirstDifference(got, want), "");
+      }
     }
   }
 }

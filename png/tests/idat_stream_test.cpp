@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "png/idat_stream.h"
+#include "png/png_encoding.h"
 #include "png/strip_deflater.h"
 
 namespace pngenc {
@@ -58,7 +59,9 @@ std::vector<Row> MixedRows(std::size_t rowBytes, std::size_t rows, std::uint32_t
 TEST(IdatStreamTest, StripsJoinIntoOneCheckedZlibStream) {
   std::vector<DeflateSettings> engines = {{DeflateEngine::kZlib, 6, Z_DEFAULT_STRATEGY},
                                           {DeflateEngine::kZlib, 1, Z_RLE},
-                                          {DeflateEngine::kZlib, 9, Z_FILTERED}};
+                                          {DeflateEngine::kZlib, 9, Z_FILTERED},
+                                          // the matcher's own limits, set again after every strip's reset
+                                          ChoosePngEncoding(PngRows::kPalette, 0).deflate};
   if (DeflateEngineBuilt(DeflateEngine::kIsal)) {
     engines.push_back({DeflateEngine::kIsal, 1, 0});
     engines.push_back({DeflateEngine::kIsal, 3, 0});

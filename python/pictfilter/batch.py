@@ -16,7 +16,10 @@ resource, output, status, warnings (and error), the options it was made
 with and the SHA-256 of the file it came from. A second run skips every
 picture the manifest lists as done whose PNG exists, made with the same
 options from the same bytes, so an interrupted run resumes and a changed
-input or option is redone. With a scheduler address (or ``--workers N`` for a
+input or option is redone. On one machine the files are converted on
+``--threads N`` threads (default: one per core), a file each, the manifest
+and the outputs the same as on one thread (the records are taken in input
+order). With a scheduler address (or ``--workers N`` for a
 local cluster) the files are converted by the cluster's workers, which must
 see the same file system (paths are made absolute before they are sent);
 the manifest is the same as on one machine.
@@ -321,10 +324,13 @@ class Records(list):
 def run(inputs: Sequence[str | os.PathLike], out_dir: str | os.PathLike, *, client: Any = None,
         manifest: Optional[str | os.PathLike] = None, dpi: Optional[float] = None, scale: Optional[float] = None,
         background: Optional[Any] = None, first_bitmap: bool = False,
-        progress: Optional[bool] = None) -> Records:
+        progress: Optional[bool] = None, threads: Optional[int] = None) -> Records:
     """Converts `inputs` into `out_dir`; returns the manifest's records in
-    input order. With a ``distributed.Client`` the files are converted on its
-    workers (every path is made absolute here first)."""
+    input order. Without a client the files are converted on `threads`
+    threads (default: one per core), a file each, taken in input order, so
+    that the manifest and outputs are those of one thread. With a
+    ``distributed.Client`` the files are converted on its workers (every
+    path is made absolute here first)."""
     out = Path(os.path.abspath(os.fspath(out_dir)))
     out.mkdir(parents=True, exist_ok=True)
     manifest_path = Path(os.path.abspath(os.fspath(manifest))) if manifest is not None else out / MANIFEST_NAME
@@ -354,9 +360,25 @@ def run(inputs: Sequence[str | os.PathLike], out_dir: str | os.PathLike, *, clie
             bar.step(jobs[index].input)
 
         by_stem = _done_by_stem(finished)
-        if client is None:
+        count = threads if threads is not None else (os.cpu_count() or 1)
+        if client is None and (count <= 1 or len(jobs) <= 1):
             for i, job in enumerate(jobs):
                 collect(i, convert_file(job, str(out), by_stem.get(job.output_stem), options))
+        elif client is None:
+            from concurrent.futures import ThreadPoolExecutor
+
+            # The drawing lets go of the interpreter, so the files' pictures
+            # are drawn at once; each file's records are taken in input order.
+            with ThreadPoolExecutor(max_workers=min(count, len(jobs))) as pool:
+                pending = [pool.submit(convert_file, job, str(out), by_stem.get(job.output_stem), options)
+                           for job in jobs]
+                try:
+                    for i, future in enumerate(pending):
+                        collect(i, future.result())
+                except BaseException:
+                    for future in pending:
+                        future.cancel()  # what has not started is dropped
+                    raise
         else:
             from distributed import as_completed
 
@@ -395,12 +417,15 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     parser.add_argument("--first-bitmap", action="store_true", help="the first bitmap as stored, as pict2png --first-bitmap")
     parser.add_argument("--scheduler", help="a Dask scheduler's address: convert on its workers")
     parser.add_argument("--workers", type=int, help="convert on a local Dask cluster of this many processes")
+    parser.add_argument("--threads", type=int, help="without a cluster: convert on this many threads (default: one per core)")
     parser.add_argument("--no-progress", action="store_true")
     args = parser.parse_args(argv)
     if args.first_bitmap and (args.dpi or args.scale or args.background):
         parser.error("--first-bitmap gives the bitmap as stored: no --dpi, --scale or --background")
     if args.dpi and args.scale:
         parser.error("--dpi and --scale exclude each other")
+    if args.threads is not None and args.threads < 1:
+        parser.error("--threads takes a count from 1")
     client = cluster = None
     try:
         if args.scheduler or args.workers:
@@ -420,7 +445,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                 client = Client(cluster)
         records = run(args.inputs, args.output_dir, client=client, manifest=args.manifest, dpi=args.dpi,
                       scale=args.scale, background=args.background, first_bitmap=args.first_bitmap,
-                      progress=False if args.no_progress else None)
+                      progress=False if args.no_progress else None, threads=args.threads)
     except KeyboardInterrupt:
         # One line and the shell's status for SIGINT; what was finished is in
         # the manifest, and a second run resumes from it. The cluster's own

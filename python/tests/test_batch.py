@@ -106,6 +106,24 @@ def test_command_line(tmp_path: Path, capsys) -> None:
     assert batch.main([str(top), "-o", str(tmp_path / "cli2"), "--no-progress"]) == 1
 
 
+def test_threads_give_what_one_thread_gives(tmp_path: Path, capsys) -> None:
+    top = _archive(tmp_path)
+    # More files than threads, of different sizes, so that they finish out of order.
+    for i in range(12):
+        (top / "many" / f"p{i:02}.pict").parent.mkdir(exist_ok=True)
+        (top / "many" / f"p{i:02}.pict").write_bytes(picture_v1((0, 0, 3 + 40 * (i % 4), 5 + i), paint_rect_v1((1, 1, 2 + 40 * (i % 4), 4 + i))))
+    runs = {}
+    for threads in (1, 4):
+        out = tmp_path / f"out{threads}"
+        status = batch.main([str(top), "-o", str(out), "--no-progress", "--threads", str(threads)])
+        files = {p.relative_to(out): p.read_bytes() for p in sorted(out.rglob("*")) if p.is_file()}
+        runs[threads] = (status, capsys.readouterr(), files)
+    assert runs[1][0] == runs[4][0] == 1  # the broken picture fails either way
+    assert runs[1][1] == runs[4][1]
+    assert runs[1][2] == runs[4][2]
+    assert len(runs[1][2]) == 1 + 5 + 12  # the manifest and every picture
+
+
 def test_dask_cluster_gives_the_same_manifest(corpus: Path, tmp_path: Path) -> None:
     distributed = pytest.importorskip("distributed")
     # The corpus copied many times over, with a container among the copies.
