@@ -46,6 +46,15 @@ std::int32_t Clamp30(std::int64_t v) {
 
 }  // namespace
 
+LineEnds ResolveLine(const LineOp& op, Point pen) {
+  const Point start = op.fromPen ? pen : op.from;
+  // Relative lines can walk the pen anywhere; it stays within ±2^30.
+  const Point end = op.relative
+                        ? Point{Clamp30(std::int64_t{start.v} + op.to.v), Clamp30(std::int64_t{start.h} + op.to.h)}
+                        : op.to;
+  return LineEnds{start, end};
+}
+
 std::int32_t ShapeDrawer::PenWidth() const {
   const std::int32_t w = port_.pen.size.h;
   if (w <= 0) return 0;
@@ -131,6 +140,7 @@ std::uint64_t ShapeDrawer::PaintPattern(const Region& device, Which which, std::
     tileCurrent_[w] = true;
   }
   const PatternTile& tile = tiles_[w];
+  if (touched_ != nullptr) *touched_ = device;
   const bool hilite = TakeHilite();
   // HiliteMode turns the next drawing in an xor mode into hilite.
   if (hilite && ModeOf(mode).xorLike) mode = kHilite;
@@ -152,6 +162,7 @@ std::uint64_t ShapeDrawer::PaintPattern(const Region& device, Which which, std::
 }
 
 std::uint64_t ShapeDrawer::Invert(const Region& device) {
+  if (touched_ != nullptr) *touched_ = device;
   // Black through xor complements every component of the destination.
   SolidSource black(Rgba8{0, 0, 0, 255});
   return port_.Paint(device, black, TakeHilite() ? std::uint16_t{kHilite} : std::uint16_t{kPatCopy + 2});
@@ -263,6 +274,7 @@ std::vector<Point> ShapeDrawer::SmoothedCurve() const {
 }
 
 ShapeOutcome ShapeDrawer::Draw(const ShapeOp& op, std::uint64_t allowance) {
+  if (touched_ != nullptr) *touched_ = Region();
   ShapeOutcome out;
   out.drawn = true;
   const bool smoothing = op.kind == ShapeKind::kPoly && smooth_.open && smooth_.smooth;
@@ -346,15 +358,10 @@ ShapeOutcome ShapeDrawer::Draw(const ShapeOp& op, std::uint64_t allowance) {
   return out;
 }
 
-ShapeOutcome ShapeDrawer::Draw(const LineOp& op, std::uint64_t allowance) {
+ShapeOutcome ShapeDrawer::Draw(const LineOp&, Point start, Point end, std::uint64_t allowance) {
+  if (touched_ != nullptr) *touched_ = Region();
   ShapeOutcome out;
   out.drawn = true;
-  const Point start = op.fromPen ? port_.pen.location : op.from;
-  // Relative lines can walk the pen anywhere; it stays within ±2^30.
-  const Point end = op.relative
-                        ? Point{Clamp30(std::int64_t{start.v} + op.to.v), Clamp30(std::int64_t{start.h} + op.to.h)}
-                        : op.to;
-  port_.pen.location = end;
   if (smooth_.open && smooth_.smooth && !smooth_.ignoring && smooth_.points.size() < kMaxControlPoints) {
     // Before PolyIgnore the lines trace the control points (often under an
     // empty clip): a line's start where the last one did not end, then its

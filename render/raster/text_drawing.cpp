@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "render/raster/transfer_modes.h"
@@ -144,20 +145,35 @@ class CoverageRows {
 TextDrawing::TextDrawing(GraphicsPort* port) : port_(port) {}
 TextDrawing::~TextDrawing() = default;
 
-void TextDrawing::Observe(const StateChange& change) {
-  if (change.field != StateField::kFontName) return;
-  // A picture names only the fonts it uses; a hostile one is still bounded
-  // by its own size, one entry per number.
-  fontNames_[static_cast<std::int16_t>(change.a)] = change.text;
+Point NextTextLocation(Point last, const TextOp& op) {
+  Point p = last;
+  if (op.absolute) {
+    p = op.location;
+  } else {
+    p.h += op.location.h;
+    p.v += op.location.v;
+  }
+  p.h = std::clamp<std::int32_t>(p.h, -0x40000000, 0x40000000);
+  p.v = std::clamp<std::int32_t>(p.v, -0x40000000, 0x40000000);
+  return p;
 }
 
-bool TextDrawing::Comment(const CommentOp& c) {
+TextStyle PortTextStyle(const GraphicsPort& port) {
+  const TextState& ts = port.text;
+  TextStyle style;
+  style.fontNumber = ts.font;
+  if (const auto it = ts.fontNames.find(ts.font); it != ts.fontNames.end()) style.fontName = it->second;
+  style.size = ts.size >= 1 ? std::min(ts.size, std::int32_t{32767}) : 12;
+  style.face = ts.face;
+  return style;
+}
+
+bool FollowTextComment(const CommentOp& c, TextRotation* rotation) {
   const std::size_t size = c.data != nullptr ? c.size : 0;
   switch (c.kind) {
     case kCommentTextBegin: {
-      block_ = RotatedBlock{};
-      block_.active = true;
-      block_.clip = port_->clip;
+      *rotation = TextRotation{};
+      rotation->active = true;
       // tJus, tFlip (bytes), tAngle (integer degrees), tLine, tCmnt, then
       // the angle again as Fixed in the longer form, which wins.
       double angle = 0;
@@ -168,33 +184,37 @@ bool TextDrawing::Comment(const CommentOp& c) {
       }
       angle = std::fmod(angle, 360.0);
       if (angle < 0) angle += 360.0;
-      block_.angle = angle;
+      rotation->angle = angle;
       return true;
     }
     case kCommentTextCenter:
       // y then x, each Fixed: the centre of rotation from the text's location.
-      if (block_.active && size >= 8) {
-        block_.centerV = Fixed(c.data);
-        block_.centerH = Fixed(c.data + 4);
+      if (rotation->active && size >= 8) {
+        rotation->centerV = Fixed(c.data);
+        rotation->centerH = Fixed(c.data + 4);
       }
       return true;
-    case kCommentTextEnd: block_ = RotatedBlock{}; return true;
+    case kCommentTextEnd: *rotation = TextRotation{}; return true;
     default: return false;
   }
 }
 
-TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
-  TextDrawOutcome out;
-  // The text location: LongText sets it, the others move it from the last.
-  if (op.absolute) {
-    location_ = op.location;
-  } else {
-    location_.h += op.location.h;
-    location_.v += op.location.v;
+bool TextDrawing::Comment(const CommentOp& c) {
+  const bool begins = c.kind == kCommentTextBegin;
+  if (!FollowTextComment(c, &block_)) return false;
+  if (begins) {
+    block_.drewText = false;
+    block_.clip = port_->clip;
+  } else if (!block_.active) {
+    block_ = RotatedBlock{};
   }
-  location_.h = std::clamp<std::int32_t>(location_.h, -0x40000000, 0x40000000);
-  location_.v = std::clamp<std::int32_t>(location_.v, -0x40000000, 0x40000000);
-  port_->pen.location = location_;
+  return true;
+}
+
+TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
+  // The player has set the text location (and the pen to it).
+  TextDrawOutcome out;
+  const Point location_ = port_->text.location;
 
   if (!engineTried_) {
     engineTried_ = true;
@@ -208,11 +228,7 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   const double sy = static_cast<double>(canvas.height) / static_cast<double>(frame.Height());
   const TextState& ts = port_->text;
 
-  TextStyle style;
-  style.fontNumber = ts.font;
-  if (const auto it = fontNames_.find(ts.font); it != fontNames_.end()) style.fontName = it->second;
-  style.size = ts.size >= 1 ? std::min(ts.size, std::int32_t{32767}) : 12;
-  style.face = ts.face;
+  const TextStyle style = PortTextStyle(*port_);
 
   // TxRatio scales the glyphs numer / denom on each axis. The engine draws
   // at one scale (the vertical one); the horizontal ratio is applied to the
