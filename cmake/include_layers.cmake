@@ -19,9 +19,13 @@ set(allowed_render_model render/model render/quicktime render/geometry
     pict/opcode_table.h pict/file_headers.h pict/packbits_engine.h pict/row_placers.h
     pict/row_byte_count.h pict/memory_byte_source.h)
 set(allowed_render_raster render/raster render/model render/quicktime render/text render/geometry)
+# The vector backend plays beside the raster port; its images go out as PNG
+# chunks of the PNG encoder.
+set(allowed_render_vector render/vector render/raster render/model render/quicktime render/text render/geometry
+    png/png_chunks.h)
 # The API's tests replay the fuzzer's findings through the fuzzer's own run
 # of an input.
-set(allowed_render_api render/api render/raster render/model render/quicktime render/text render/geometry
+set(allowed_render_api render/api render/vector render/raster render/model render/quicktime render/text render/geometry
     include/pictfilter fuzz/render_fuzz_run.h)
 
 # Users of the installed interface. The desktop loader needs nothing else;
@@ -33,11 +37,11 @@ set(allowed_python python include/pictfilter
     pict2png/picture_conversion.h pict2png/picture_report.h pict2png/file_type_detect.h pict2png/refusal_messages.h
     pict2png/image_writer.h pict2png/command_line.h host/filter_entries.h containers/resource_containers.h)
 
-set(test_support_only render/geometry render/quicktime render/text render/model render/raster render/api
+set(test_support_only render/geometry render/quicktime render/text render/model render/raster render/vector render/api
     python gdk-pixbuf)
 
 set(folders png containers host pict2png render/geometry render/quicktime render/text render/model
-    render/raster render/api python gdk-pixbuf)
+    render/raster render/vector render/api python gdk-pixbuf)
 
 set(broken "")
 foreach(folder IN LISTS folders)

@@ -187,7 +187,11 @@ class Player {
     limits.workUnits = budget_ > spent_ ? budget_ - spent_ : 0;
     const DrawCall call = Call();
     QuickTimeOutcome r = raster_.StdQuickTime(q, limits, call);
-    if (beside_ != nullptr) beside_->StdQuickTime(q, limits, Beside(call));
+    if (beside_ != nullptr) {
+      // The procedures beside draw what the raster drew, where it placed it.
+      touched_ = r.status == QuickTimeOutcome::kDrawn ? Region(port_.DeviceRect(r.placed)) : Region();
+      beside_->StdQuickTime(q, limits, Beside(call));
+    }
     if (r.status == QuickTimeOutcome::kImageFollows) ReadUncompressedMatte(q.record, limits, &r);
     out_->decodedPixels += r.decodedPixels;
     Spend(r.decodedPixels + r.pixels + clipWork_);

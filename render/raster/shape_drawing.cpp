@@ -55,20 +55,32 @@ LineEnds ResolveLine(const LineOp& op, Point pen) {
   return LineEnds{start, end};
 }
 
-std::int32_t ShapeDrawer::PenWidth() const {
-  const std::int32_t w = port_.pen.size.h;
+std::int32_t DevicePenWidth(const GraphicsPort& port) {
+  const std::int32_t w = port.pen.size.h;
   if (w <= 0) return 0;
-  const std::int64_t d = ScaleRounded(w, std::max(1, port_.canvas().width), std::max<std::int64_t>(1, port_.frame().Width()));
+  const std::int64_t d = ScaleRounded(w, std::max(1, port.canvas().width), std::max<std::int64_t>(1, port.frame().Width()));
   return Clamp32(std::max<std::int64_t>(1, d));
 }
 
-std::int32_t ShapeDrawer::PenHeight() const {
-  const std::int32_t h = port_.pen.size.v;
+std::int32_t DevicePenHeight(const GraphicsPort& port) {
+  const std::int32_t h = port.pen.size.v;
   if (h <= 0) return 0;
   const std::int64_t d =
-      ScaleRounded(h, std::max(1, port_.canvas().height), std::max<std::int64_t>(1, port_.frame().Height()));
+      ScaleRounded(h, std::max(1, port.canvas().height), std::max<std::int64_t>(1, port.frame().Height()));
   return Clamp32(std::max<std::int64_t>(1, d));
 }
+
+std::int32_t DeviceOvalWidth(const GraphicsPort& port) {
+  return Clamp32(ScaleRounded(port.ovalSize.h, std::max(1, port.canvas().width), std::max<std::int64_t>(1, port.frame().Width())));
+}
+
+std::int32_t DeviceOvalHeight(const GraphicsPort& port) {
+  return Clamp32(
+      ScaleRounded(port.ovalSize.v, std::max(1, port.canvas().height), std::max<std::int64_t>(1, port.frame().Height())));
+}
+
+std::int32_t ShapeDrawer::PenWidth() const { return DevicePenWidth(port_); }
+std::int32_t ShapeDrawer::PenHeight() const { return DevicePenHeight(port_); }
 
 void ShapeDrawer::Observe(const StateChange& change) {
   switch (change.field) {
@@ -179,13 +191,7 @@ Region ShapeDrawer::ShapeRegion(const ShapeOp& op, const Rect& device, const std
                                 const Region& region) const {
   switch (op.kind) {
     case ShapeKind::kRect: return Region(device);
-    case ShapeKind::kRRect: {
-      const std::int64_t ow = ScaleRounded(port_.ovalSize.h, std::max(1, port_.canvas().width),
-                                           std::max<std::int64_t>(1, port_.frame().Width()));
-      const std::int64_t oh = ScaleRounded(port_.ovalSize.v, std::max(1, port_.canvas().height),
-                                           std::max<std::int64_t>(1, port_.frame().Height()));
-      return RoundRectRegion(device, Clamp32(ow), Clamp32(oh));
-    }
+    case ShapeKind::kRRect: return RoundRectRegion(device, DeviceOvalWidth(port_), DeviceOvalHeight(port_));
     case ShapeKind::kOval: return OvalRegion(device);
     case ShapeKind::kArc: return ArcRegion(device, op.startAngle, op.arcAngle);
     case ShapeKind::kPoly: {
@@ -205,13 +211,8 @@ Region ShapeDrawer::FrameRegion(const ShapeOp& op, const Rect& device, const std
   if (pw <= 0 || ph <= 0) return Region();
   switch (op.kind) {
     case ShapeKind::kRect: return FrameRectRegion(device, pw, ph);
-    case ShapeKind::kRRect: {
-      const std::int64_t ow = ScaleRounded(port_.ovalSize.h, std::max(1, port_.canvas().width),
-                                           std::max<std::int64_t>(1, port_.frame().Width()));
-      const std::int64_t oh = ScaleRounded(port_.ovalSize.v, std::max(1, port_.canvas().height),
-                                           std::max<std::int64_t>(1, port_.frame().Height()));
-      return FrameRoundRectRegion(device, Clamp32(ow), Clamp32(oh), pw, ph);
-    }
+    case ShapeKind::kRRect:
+      return FrameRoundRectRegion(device, DeviceOvalWidth(port_), DeviceOvalHeight(port_), pw, ph);
     case ShapeKind::kOval: return FrameOvalRegion(device, pw, ph);
     case ShapeKind::kArc: return FrameArcRegion(device, op.startAngle, op.arcAngle, pw, ph);
     case ShapeKind::kPoly: {

@@ -21,6 +21,14 @@ struct ShapeOutcome {
   bool overLimit = false;    // not built: it would cost more than the allowance
 };
 
+// The pen's size and the corner oval in device pixels, as every backend
+// takes them: the picture size × the scale, rounded to the nearest (halves
+// away from zero); a pen that draws at all at least 1.
+std::int32_t DevicePenWidth(const GraphicsPort& port);
+std::int32_t DevicePenHeight(const GraphicsPort& port);
+std::int32_t DeviceOvalWidth(const GraphicsPort& port);
+std::int32_t DeviceOvalHeight(const GraphicsPort& port);
+
 // Where a line opcode starts and ends with the pen at `pen`: the pen then
 // moves to `end`.
 struct LineEnds {
