@@ -142,17 +142,6 @@ std::string PathData(const VectorPath& path) {
   return d;
 }
 
-// Outlines of whole-point lines only: their edges fall between pixels, so
-// drawing them without smoothing changes nothing at whole scales and keeps
-// shapes that abut from showing a seam at others.
-bool OnGrid(const VectorPath& path) {
-  for (const PathVerb& v : path.verbs) {
-    if (v.kind == PathVerb::kCubic) return false;
-    if (v.kind != PathVerb::kClose && (v.x[0] != std::floor(v.x[0]) || v.y[0] != std::floor(v.y[0]))) return false;
-  }
-  return true;
-}
-
 std::string ImageHref(const VectorImage& image) {
   if (!image.jpeg.empty()) return "data:image/jpeg;base64," + Base64(image.jpeg);
   return "data:image/png;base64," + Base64(EncodePng(image));
@@ -179,7 +168,10 @@ class SvgSurface final : public VectorSurface {
     }
     out_ += "<path d=\"" + PathData(path) + "\" fill=\"" + fill + "\"";
     if (path.evenOdd) out_ += " fill-rule=\"evenodd\"";
-    if (OnGrid(path)) out_ += " shape-rendering=\"crispEdges\"";
+    // Not smoothed: QuickDraw's shapes cover whole pixels (an oval the
+    // pixels whose centres lie inside it), which is what an unsmoothed
+    // rasteriser samples; a smoothed edge would be grey where ours is not.
+    out_ += " shape-rendering=\"crispEdges\"";
     out_ += "/>\n";
   }
 
@@ -228,7 +220,7 @@ class SvgSurface final : public VectorSurface {
 
   void PushClip(const VectorPath& path) override {
     const std::string id = "c" + std::to_string(++clips_);
-    out_ += "<clipPath id=\"" + id + "\"><path d=\"" + PathData(path) + "\"";
+    out_ += "<clipPath id=\"" + id + "\"><path d=\"" + PathData(path) + "\" shape-rendering=\"crispEdges\"";
     if (path.evenOdd) out_ += " clip-rule=\"evenodd\"";
     out_ += "/></clipPath>\n<g clip-path=\"url(#" + id + ")\">\n";
     ++depth_;
