@@ -199,16 +199,8 @@ class SvgSurface final : public VectorSurface {
     const std::string text = Escape(run.utf8);
     const std::string y = Num(run.baselineY);
     const std::string color = Color(run.color);
-    if (run.shadow) {
-      // The shadow: the outline offset a point down and right.
-      std::string sx;
-      for (double x : run.charX) {
-        if (!sx.empty()) sx.push_back(' ');
-        Number(&sx, x + 1);
-      }
-      out_ += "<text x=\"" + sx + "\" y=\"" + Num(run.baselineY + 1) + "\"" + attrs + " fill=\"" + color +
-              "\" xml:space=\"preserve\">" + text + "</text>\n";
-    }
+    // Outline and shadow as the letters' outline: a white fill with a
+    // stroke (the shadow's offset copy would write the words twice).
     if (run.outline || run.shadow) {
       out_ += "<text x=\"" + xs + "\" y=\"" + y + "\"" + attrs + " fill=\"#ffffff\" stroke=\"" + color +
               "\" stroke-width=\"" + Num(run.size / 16) + "\" xml:space=\"preserve\">" + text + "</text>\n";

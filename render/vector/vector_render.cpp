@@ -37,7 +37,7 @@ VectorOutcome RenderVector(const Picture& picture, VectorFormat format, const Re
   }
   VectorWriter writer(*surface, picture, &outcome);
   const RenderOutcome raster = RenderPictureBeside(picture, at72, &writer);
-  writer.Finish();
+  writer.Finish(raster.canvas);
   outcome.status = raster.status;
   outcome.kinds = raster.kinds;
   outcome.warnings = raster.warnings;

@@ -187,13 +187,42 @@ struct VectorWriter::TextRotationState {
 };
 
 VectorWriter::VectorWriter(VectorSurface& surface, const Picture& picture, VectorOutcome* outcome)
-    : surface_(surface), picture_(picture), outcome_(outcome), text_(std::make_unique<TextRotationState>()) {}
+    : surface_(surface), picture_(picture), outcome_(outcome), text_(std::make_unique<TextRotationState>()) {
+  // Embedded pixels, as the raster port's work: the page eight times over
+  // and some for every byte of the picture, so that however many
+  // fallbacks or huge bitmaps a picture asks for, the document stays
+  // bounded by its page and its bytes.
+  const std::uint64_t page = static_cast<std::uint64_t>(outcome->pageWidth) * static_cast<std::uint64_t>(outcome->pageHeight);
+  imageAllowance_ = 8 * page + 256 * static_cast<std::uint64_t>(picture.size) + (1u << 20);
+}
+
+bool VectorWriter::SpendImage(std::uint64_t pixels) {
+  if (overImages_) return false;
+  if (pixels > imageAllowance_ - imagePixels_) {
+    overImages_ = true;
+    return false;
+  }
+  imagePixels_ += pixels;
+  return true;
+}
 
 VectorWriter::~VectorWriter() = default;
 
-void VectorWriter::Finish() {
+void VectorWriter::Finish(const Canvas& canvas) {
   if (clipOpen_) surface_.PopClip();
   clipOpen_ = false;
+  if (!overImages_ || canvas.width <= 0 || canvas.height <= 0) return;
+  // Past the allowance of embedded pixels: the page as the raster port
+  // finished it, over everything drawn so far.
+  VectorImage image;
+  image.width = static_cast<std::uint32_t>(canvas.width);
+  image.height = static_cast<std::uint32_t>(canvas.height);
+  image.rgba.reserve(canvas.pixels.size() * 4);
+  for (const Rgba8& p : canvas.pixels) image.rgba.insert(image.rgba.end(), {p.r, p.g, p.b, p.a});
+  surface_.Note("the rest of the picture: drawn from the raster rendering, past the limit of embedded pixels");
+  surface_.DrawImage(image, 0, 0, canvas.width, canvas.height);
+  ++outcome_->elements;
+  outcome_->fallbacks.push_back("page past the image limit");
 }
 
 bool VectorWriter::SyncClip(const GraphicsPort& port) {
@@ -224,6 +253,7 @@ void VectorWriter::Fallback(const Region& area, const GraphicsPort& port, const 
   const Region shown = area.Intersection(port.clip).Intersection(Region(Rect{0, 0, canvas.height, canvas.width}));
   if (shown.Empty()) return;
   const Rect b = shown.Bounds();
+  if (!SpendImage(static_cast<std::uint64_t>(b.Width()) * static_cast<std::uint64_t>(b.Height()))) return;
   VectorImage image;
   image.width = static_cast<std::uint32_t>(b.Width());
   image.height = static_cast<std::uint32_t>(b.Height());
@@ -318,7 +348,7 @@ VectorWriter::PaintFor VectorWriter::PatternPaint(const PatternSpec& pattern, st
 ShapeOutcome VectorWriter::Shape(const ShapeOp& op, const DrawCall& call) {
   ShapeOutcome none;
   const GraphicsPort& port = *call.port;
-  if (call.touched == nullptr || call.touched->Empty()) return none;  // the raster painted nothing
+  if (!Drawing() || call.touched == nullptr || call.touched->Empty()) return none;  // the raster painted nothing
   if (!SyncClip(port)) return none;
   const Region& touched = *call.touched;
   const std::string kind = KindName(op.kind);
@@ -396,7 +426,7 @@ ShapeOutcome VectorWriter::Shape(const ShapeOp& op, const DrawCall& call) {
 ShapeOutcome VectorWriter::StdLine(const LineOp&, LineEnds ends, const DrawCall& call) {
   ShapeOutcome none;
   const GraphicsPort& port = *call.port;
-  if (call.touched == nullptr || call.touched->Empty()) return none;
+  if (!Drawing() || call.touched == nullptr || call.touched->Empty()) return none;
   if (!SyncClip(port)) return none;
   const std::uint16_t mode = port.pen.mode;
   if (call.hilite && ModeOf(mode).xorLike) {
@@ -442,7 +472,7 @@ BitmapOutcome VectorWriter::StdBits(const BitmapOp& op, const SourceCoverage* ma
   if (text_->rotation.active && text_->rotation.angle != 0 && text_->drewText) return none;
   const unsigned bits = op.map.isPixMap ? op.map.pixelSize : 1u;
   if (!(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 32)) return none;
-  if (op.srcRect.Empty() || op.dstRect.Empty()) return none;
+  if (!Drawing() || op.srcRect.Empty() || op.dstRect.Empty()) return none;
   if (!SyncClip(port)) return none;
   const Rect device = port.DeviceRect(op.dstRect);
   Region area(device);
@@ -459,7 +489,7 @@ BitmapOutcome VectorWriter::StdBits(const BitmapOp& op, const SourceCoverage* ma
   const Rect& bounds = op.map.bounds;
   const std::int64_t w = src.Width(), h = src.Height();
   const std::int64_t bw = std::clamp<std::int64_t>(bounds.Width(), 0, std::int64_t{1} << 20);
-  if (w > (1 << 16) || h > (1 << 16) || w * h > (std::int64_t{1} << 26)) {
+  if (w > (1 << 16) || h > (1 << 16) || !SpendImage(static_cast<std::uint64_t>(w * h))) {
     Fallback(area, port, "large bitmap");
     return none;
   }
@@ -518,7 +548,7 @@ QuickTimeOutcome VectorWriter::StdQuickTime(const QuickTimeOp& op, const QuickTi
   QuickTimeOutcome none;
   const GraphicsPort& port = *call.port;
   const QuickTimeRecord& rec = op.record;
-  if (!rec.compressed || call.touched == nullptr || call.touched->Empty()) return none;  // the raster drew nothing
+  if (!Drawing() || !rec.compressed || call.touched == nullptr || call.touched->Empty()) return none;  // the raster drew nothing
   if (!SyncClip(port)) return none;
   Region area = *call.touched;
   Region mask;
@@ -543,6 +573,7 @@ QuickTimeOutcome VectorWriter::StdQuickTime(const QuickTimeOp& op, const QuickTi
     Fallback(area, port, "QuickTime image");
     return none;
   }
+  if (!SpendImage(static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height))) return none;
   Rect imageRect{0, 0, image.height, image.width};
   const Rect inside = Intersect(rec.srcRect, imageRect);
   if (!inside.Empty()) imageRect = inside;
@@ -588,7 +619,7 @@ TextDrawOutcome VectorWriter::StdText(const TextOp& op, const DrawCall& call) {
     text_->engine = TextEngine::Create();
   }
   TextEngine* engine = text_->engine.get();
-  if (engine == nullptr || op.bytes.empty()) return none;
+  if (!Drawing() || engine == nullptr || op.bytes.empty()) return none;
   if (!SyncClip(port)) return none;
   const TextState& ts = port.text;
   const TextStyle style = PortTextStyle(port);

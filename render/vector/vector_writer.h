@@ -37,8 +37,9 @@ class VectorWriter final : public DrawingProcs {
   QuickTimeOutcome StdQuickTime(const QuickTimeOp& op, const QuickTimeLimits& limits, const DrawCall& call) override;
   void StdState(const StateChange&) override {}
 
-  // Closes the open clip group; call once after the last drawing.
-  void Finish();
+  // Closes the open clip group; call once after the last drawing, with the
+  // raster canvas as it ends.
+  void Finish(const Canvas& canvas);
 
  private:
   enum class PaintFor : std::uint8_t { kNothing, kPaint, kFallback };
@@ -51,6 +52,11 @@ class VectorWriter final : public DrawingProcs {
   // The raster port's pixels of `area` (device) within the clip, as an image.
   void Fallback(const Region& area, const GraphicsPort& port, const std::string& what);
   void Fill(const VectorPath& path, const VectorPaint& paint);
+  // Counts pixels of an embedded image against the allowance; false once
+  // past it (the page is then taken from the raster canvas at the end).
+  bool SpendImage(std::uint64_t pixels);
+  // False once the page is left to the raster canvas.
+  bool Drawing() const { return !overImages_; }
 
   VectorSurface& surface_;
   const Picture& picture_;
@@ -59,6 +65,9 @@ class VectorWriter final : public DrawingProcs {
   bool clipKnown_ = false;
   bool clipOpen_ = false;
   bool clipEmpty_ = false;
+  std::uint64_t imageAllowance_ = 0;
+  std::uint64_t imagePixels_ = 0;
+  bool overImages_ = false;
   std::map<std::size_t, PatternTile> tiles_;  // type 1 patterns by their rows' offset
   struct TextRotationState;
   std::unique_ptr<TextRotationState> text_;

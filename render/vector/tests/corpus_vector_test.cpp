@@ -62,6 +62,32 @@ TEST_P(CorpusSvg, IsWellFormedAndDrawsAsTheRasterCanvas) {
   EXPECT_GE(MatchingShare(raster.canvas, drawn), 0.995);
 }
 
+// The malformed pictures: whatever they hold, nothing breaks, and what is
+// written is well-formed.
+TEST(CorpusSvgMalformed, WriteWellFormedSvgOrNothing) {
+  PICTEST_SKIP_WITHOUT_CORPUS();
+  const std::string dir = CorpusLocation() + "/malformed";
+  for (const char* name : {"qdv_polygon-reference.pict", "tm_oom.pict"}) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    if (!in) continue;
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    pictrender::Picture picture;
+    std::string error;
+    if (pictrender::ParsePicture(file.data(), file.size(), pictrender::InputKind::kAuto, pictrender::ParseLimits{},
+                                 &picture, &error) != pictrender::ParseStatus::kOk) {
+      continue;
+    }
+    std::vector<std::uint8_t> out;
+    const auto v = pictrender::RenderVector(picture, pictrender::VectorFormat::kSvg, pictrender::RenderOptions{}, out);
+    if (!v.written) {
+      EXPECT_TRUE(out.empty()) << name;
+      continue;
+    }
+    const SvgParse parse = ParseSvg(std::string(out.begin(), out.end()));
+    EXPECT_TRUE(parse.wellFormed) << name << ": " << parse.error;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Real, CorpusSvg, ::testing::ValuesIn(OrStandIn(RealCorpusPictures())),
                          [](const auto& info) { return CorpusTestName(info.param.file); });
 

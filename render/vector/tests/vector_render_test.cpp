@@ -157,6 +157,24 @@ TEST(VectorSvg, XorFallsBackToTheRasterPixelsOnce) {
   EXPECT_GE(MatchingShare(d->raster.canvas, drawn), 0.995);
 }
 
+TEST(VectorSvg, FallbacksPastTheImageLimitLeaveThePageToTheRaster) {
+  // 200 xor paints of a 100 × 100 page embed more pixels than its allowance
+  // (8 pages, 256 a byte, 2^20): the rest is one image of the whole page.
+  const auto d = Draw(Rect{0, 0, 100, 100}, [](PictureBuilder& b) {
+    b.PenMode(kPatXor);
+    for (int i = 0; i < 200; ++i) b.RectOp(kPaintRect, Rect{0, 0, 100, std::int16_t(100 - i % 7)});
+  });
+  ASSERT_TRUE(d->vector.written);
+  ASSERT_GE(d->vector.fallbacks.size(), 2u);
+  EXPECT_LT(d->vector.fallbacks.size(), 200u);
+  EXPECT_EQ(d->vector.fallbacks.back(), "page past the image limit");
+  EXPECT_EQ(ParseSvg(d->svg).images, d->vector.fallbacks.size());
+  pictrender::Canvas drawn;
+  std::string why;
+  if (!RasteriseSvg(d->svg, "image_limit", &drawn, &why)) GTEST_SKIP() << why;
+  EXPECT_GE(MatchingShare(d->raster.canvas, drawn, false), 0.999);
+}
+
 TEST(VectorSvg, TextRunsHoldThePicturesStrings) {
   const auto d = Draw(kFrame, [](PictureBuilder& b) {
     b.LongText(Point{20, 4}, "Caf\x8E & <co>");  // Mac Roman 0x8E: e acute
