@@ -57,13 +57,17 @@ std::string ModeName(std::uint16_t mode) {
 // The Boolean operation (0 copy, 1 or, 2 xor, 3 bic, 4..7 their not
 // forms) a mode draws as, or -1 for one that is not Boolean.
 int BooleanOp(std::uint16_t mode) {
-  if (mode == kPrinterPattern) return 0;  // drawn at all only as srcCopy
-  const ModeTraits t = ModeOf(mode);
-  if (!t.known) return 0;  // undefined values draw as srcCopy
-  if (!t.colorizes || t.arithmetic) return -1;
-  const std::uint16_t m = mode >= kDitherCopy ? static_cast<std::uint16_t>(mode - kDitherCopy) : mode;
+  const auto m = static_cast<std::uint16_t>(mode & ~std::uint16_t{kDitherCopy});  // as ModeOf reads it
+  if (m == kPrinterPattern) return 0;  // drawn at all only as srcCopy
+  if (!ModeOf(mode).known) return 0;   // undefined values draw as srcCopy
   return m < 16 ? (m & 7) : -1;
 }
+
+// transparent: what is of the background colour leaves the destination,
+// everything else is copied; a mask, which the format can say.
+bool IsTransparent(std::uint16_t mode) { return (mode & ~std::uint16_t{kDitherCopy}) == kTransparent; }
+
+bool SameColor(Rgba8 a, Rgba8 b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 // Where a one-bit source pixel leaves the destination (nullptr) or what it
 // paints, for a Boolean operation: `set` a black source pixel, else white.
@@ -276,7 +280,10 @@ void VectorWriter::Fallback(const Region& area, const GraphicsPort& port, const 
 VectorWriter::PaintFor VectorWriter::PatternPaint(const PatternSpec& pattern, std::uint16_t mode,
                                                   const GraphicsPort& port, VectorPaint* out) {
   *out = VectorPaint{};
-  const int op = BooleanOp(mode);
+  const bool transparent = IsTransparent(mode);
+  // transparent sees a one-bit pattern in the foreground and background
+  // colours: its set cells as srcOr's, unless the two colours are one.
+  const int op = transparent ? 1 : BooleanOp(mode);
   if (op < 0 || (op & 3) == 2) return PaintFor::kFallback;
   // A pixel pattern's own colours (or an RGB pattern's colour): the
   // Boolean modes see them under black and white, so copy keeps them and
@@ -290,6 +297,24 @@ VectorWriter::PaintFor VectorWriter::PatternPaint(const PatternSpec& pattern, st
       it = tiles_.emplace(pattern.rows.offset, std::move(decoded)).first;
     }
     if (it->second.width > 0 && it->second.height > 0) tile = &it->second;
+  }
+  const Rgba8 back0 = To8(port.backColor);
+  if (transparent && (pattern.pixPatType == 2 || tile != nullptr)) {
+    // Own colours: those of the background colour leave the destination.
+    if (pattern.pixPatType == 2) {
+      if (SameColor(To8(pattern.rgb), back0)) return PaintFor::kNothing;
+      out->color = Rgb(To8(pattern.rgb));
+      return PaintFor::kPaint;
+    }
+    out->kind = VectorPaint::kTile;
+    out->tile.width = static_cast<std::uint32_t>(tile->width);
+    out->tile.height = static_cast<std::uint32_t>(tile->height);
+    for (const Rgba8& p : tile->pixels) {
+      out->tile.rgba.insert(out->tile.rgba.end(), {p.r, p.g, p.b, std::uint8_t(SameColor(p, back0) ? 0 : 255)});
+    }
+    out->tileWidth = tile->width;
+    out->tileHeight = tile->height;
+    return PaintFor::kPaint;
   }
   if (pattern.pixPatType == 2 || tile != nullptr) {
     if (op != 0 && op != 4) return PaintFor::kFallback;
@@ -312,7 +337,8 @@ VectorWriter::PaintFor VectorWriter::PatternPaint(const PatternSpec& pattern, st
   // One-bit patterns in the foreground and background colours, the cells
   // a mode leaves the destination in transparent; cell (0, 0) at the page's
   // top left as the raster port aligns it, one cell a point.
-  const Rgba8 fore = To8(port.foreColor), back = To8(port.backColor);
+  const Rgba8 fore = To8(port.foreColor), back = back0;
+  if (transparent && SameColor(fore, back)) return PaintFor::kNothing;
   VectorImage tile8;
   tile8.width = tile8.height = 8;
   tile8.rgba.assign(8 * 8 * 4, 0);
@@ -478,8 +504,9 @@ BitmapOutcome VectorWriter::StdBits(const BitmapOp& op, const SourceCoverage* ma
   Region area(device);
   if (op.hasMask) area = area.Intersection(port.DeviceRegion(op.mask));
   if (area.Intersection(port.clip).Empty()) return none;
+  const bool transparent = IsTransparent(op.mode);
   const int boolean = BooleanOp(op.mode);
-  if (boolean < 0 || (boolean & 3) == 2) {
+  if (!transparent && (boolean < 0 || (boolean & 3) == 2)) {
     Fallback(area, port, ModeName(op.mode) + " bitmap");
     return none;
   }
@@ -516,6 +543,11 @@ BitmapOutcome VectorWriter::StdBits(const BitmapOp& op, const SourceCoverage* ma
       std::uint8_t* px = &image.rgba[static_cast<std::size_t>((y * w + x) * 4)];
       std::uint8_t alpha = s.a;
       if (matte != nullptr) alpha = static_cast<std::uint8_t>((unsigned{alpha} * matte->At(col, r) + 127u) / 255u);
+      if (transparent) {
+        // Pixels of the background colour leave the destination.
+        if (!SameColor(s, colors.back)) px[0] = s.r, px[1] = s.g, px[2] = s.b, px[3] = alpha;
+        continue;
+      }
       if ((boolean & 3) == 0) {
         const Rgba8 c = fn(s, s, colors);  // the copy modes read the source alone
         px[0] = c.r, px[1] = c.g, px[2] = c.b, px[3] = alpha;

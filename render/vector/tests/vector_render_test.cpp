@@ -18,7 +18,7 @@ enum : std::uint16_t {
   kFrameOval = 0x50, kPaintOval = 0x51, kFillOval = 0x54, kFrameArc = 0x60, kPaintArc = 0x61,
   kPaintPoly = 0x71, kPaintRgn = 0x81, kFrameRgn = 0x80,
 };
-constexpr std::uint16_t kPatOr = 9, kPatXor = 10;
+constexpr std::uint16_t kPatOr = 9, kPatXor = 10, kPatBic = 11, kNotPatCopy = 12, kNotPatOr = 13, kTransparent = 36;
 
 const std::array<std::uint8_t, 8> kDiagonal = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
 const std::array<std::uint8_t, 8> kColumns = {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC};
@@ -102,6 +102,17 @@ TEST(VectorSvg, ShapesRasteriseAsTheRasterCanvas) {
          b.RectOp(kPaintRect, Rect{10, 20, 50, 70});
          b.RgbPixelPattern(kPnPixPat, 0xC000, 0x4000, 0x2000).PenMode(8).RectOp(kPaintOval, Rect{35, 50, 58, 78});
          b.PatternOp(kFillPat, kColumns).RectOp(kFillOval, Rect{30, 2, 58, 30});
+       }},
+      {"modes",
+       [](PictureBuilder& b) {
+         // Over red: the not and bic forms, and transparent (a mask of the
+         // pattern's set cells), exact as fills.
+         b.RgbColorOp(kRgbFg, 0xFFFF, 0, 0).RectOp(kPaintRect, Rect{0, 0, 60, 80});
+         b.RgbColorOp(kRgbFg, 0, 0, 0x8000).RgbColorOp(kRgbBk, 0xFFFF, 0xFFFF, 0);
+         b.PatternOp(kPnPat, kDiagonal).PenMode(kTransparent).RectOp(kPaintRect, Rect{2, 2, 28, 38});
+         b.PenMode(kNotPatOr).RectOp(kPaintOval, Rect{2, 42, 28, 78});
+         b.PenMode(kPatBic).RectOp(kPaintRect, Rect{32, 2, 58, 38});
+         b.PenMode(kNotPatCopy).RectOp(kPaintRect, Rect{32, 42, 58, 78});
        }},
       {"polygon", [](PictureBuilder& b) {
          b.PolygonOp(kPaintPoly, Rect{2, 2, 58, 78}, {{2, 2}, {58, 30}, {20, 78}, {2, 2}});
