@@ -1,5 +1,6 @@
 #include "render/vector/svg_surface.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "render/vector/image_data.h"
+#include "render/vector/region_outline.h"
 
 namespace pictrender {
 namespace {
@@ -257,10 +259,63 @@ class SvgSurface final : public VectorSurface {
     patterns_.emplace(std::move(key), id);
     out_ += "<defs><pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" x=\"" + Num(paint.originX) +
             "\" y=\"" + Num(paint.originY) + "\" width=\"" + Num(paint.tileWidth) + "\" height=\"" +
-            Num(paint.tileHeight) + "\"><image width=\"" + Num(paint.tileWidth) + "\" height=\"" +
-            Num(paint.tileHeight) + "\" preserveAspectRatio=\"none\"" + kCrisp + " xlink:href=\"" +
-            ImageHref(paint.tile) + "\"/></pattern></defs>\n";
+            Num(paint.tileHeight) + "\">";
+    if (!TileCells(paint)) {
+      out_ += "<image width=\"" + Num(paint.tileWidth) + "\" height=\"" + Num(paint.tileHeight) +
+              "\" preserveAspectRatio=\"none\"" + kCrisp + " xlink:href=\"" + ImageHref(paint.tile) + "\"/>";
+    }
+    out_ += "</pattern></defs>\n";
     return id;
+  }
+
+  // A tile of few colours as its cells, one outline per colour: crisp at
+  // every scale in every viewer, where an image in a pattern is smoothed
+  // by some when enlarged. False (nothing written) for a tile of many.
+  bool TileCells(const VectorPaint& paint) {
+    const VectorImage& t = paint.tile;
+    const std::size_t w = t.width, h = t.height;
+    if (w == 0 || h == 0 || t.rgba.size() != w * h * 4) return false;
+    std::map<std::uint32_t, std::vector<std::int32_t>> runs;  // colour -> rows of runs for FromRowRuns
+    constexpr std::size_t kMaxColors = 64;
+    for (std::size_t y = 0; y < h; ++y) {
+      std::map<std::uint32_t, std::vector<std::int32_t>> row;
+      for (std::size_t x = 0; x < w;) {
+        const std::uint8_t* p = &t.rgba[(y * w + x) * 4];
+        std::size_t e = x + 1;
+        while (e < w && std::equal(p, p + 4, &t.rgba[(y * w + e) * 4])) ++e;
+        if (p[3] != 0) {
+          const std::uint32_t c = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+          row[c].insert(row[c].end(), {static_cast<std::int32_t>(x), static_cast<std::int32_t>(e)});
+        }
+        x = e;
+      }
+      for (auto& [c, list] : runs) {
+        if (row.find(c) == row.end()) list.push_back(0);
+      }
+      for (auto& [c, r] : row) {
+        auto it = runs.find(c);
+        if (it == runs.end()) {
+          if (runs.size() == kMaxColors) return false;
+          it = runs.emplace(c, std::vector<std::int32_t>(y, 0)).first;  // no runs in the rows above
+        }
+        it->second.push_back(static_cast<std::int32_t>(r.size() / 2));
+        it->second.insert(it->second.end(), r.begin(), r.end());
+      }
+    }
+    const double sx = paint.tileWidth / static_cast<double>(w), sy = paint.tileHeight / static_cast<double>(h);
+    for (const auto& [c, list] : runs) {
+      VectorPath path = RegionOutline(Region::FromRowRuns(0, list));
+      for (PathVerb& v : path.verbs) {
+        for (int k = 0; k < 3; ++k) {
+          v.x[k] *= sx;
+          v.y[k] *= sy;
+        }
+      }
+      out_ += "<path d=\"" + PathData(path) + "\" fill=\"" +
+              Color(Rgb8{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)}) +
+              "\" fill-rule=\"evenodd\" shape-rendering=\"crispEdges\"/>";
+    }
+    return true;
   }
 
   std::string out_;

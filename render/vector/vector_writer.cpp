@@ -725,7 +725,7 @@ TextDrawOutcome VectorWriter::StdText(const TextOp& op, const DrawCall& call) {
 #endif
   // srcOr (and the copy that also paints the box) ink in the foreground,
   // srcBic in the background.
-  run.color = Rgb((boolean & 3) == 3 ? colors.back : colors.fore);
+  run.color = Rgb(boolean >= 0 && (boolean & 3) == 3 ? colors.back : colors.fore);
   if ((boolean & 3) == 0 && !rotated) {
     // srcCopy paints the characters' box in the background colour too.
     const FontMetrics fm = engine->Metrics(style, glyphScale);

@@ -89,7 +89,8 @@ SvgParse ParseSvg(const std::string& svg) {
   return out;
 }
 
-bool RasteriseSvg(const std::string& svg, const std::string& name, pictrender::Canvas* out, std::string* why) {
+bool RasteriseSvg(const std::string& svg, const std::string& name, pictrender::Canvas* out, std::string* why,
+                  int dpi) {
   if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) {
     *why = "rsvg-convert is not installed";
     return false;
@@ -99,8 +100,9 @@ bool RasteriseSvg(const std::string& svg, const std::string& name, pictrender::C
     std::ofstream f(base + ".svg", std::ios::binary);
     f << svg;
   }
-  const std::string command = "rsvg-convert --dpi-x 72 --dpi-y 72 -f png -o '" + base + ".png' '" + base + ".svg' 2>'" +
-                              base + ".log'";
+  const std::string d = std::to_string(dpi);
+  const std::string command = "rsvg-convert --dpi-x " + d + " --dpi-y " + d + " -f png -o '" + base + ".png' '" + base +
+                              ".svg' 2>'" + base + ".log'";
   if (std::system(command.c_str()) != 0) {
     *why = "rsvg-convert failed on " + base + ".svg";
     return false;

@@ -21,9 +21,10 @@ struct SvgParse {
 };
 SvgParse ParseSvg(const std::string& svg);
 
-// The SVG drawn by rsvg-convert at 72 dpi (one pixel a point) over white;
-// false (and `why`) when rsvg-convert is not installed or fails.
-bool RasteriseSvg(const std::string& svg, const std::string& name, pictrender::Canvas* out, std::string* why);
+// The SVG drawn by rsvg-convert at `dpi` (72: one pixel a point) over
+// white; false (and `why`) when rsvg-convert is not installed or fails.
+bool RasteriseSvg(const std::string& svg, const std::string& name, pictrender::Canvas* out, std::string* why,
+                  int dpi = 72);
 
 // The share of pixels within 2 levels of the canvas's, a pixel also
 // matching where the other image has such a pixel within one pixel of it

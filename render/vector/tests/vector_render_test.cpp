@@ -2,9 +2,16 @@
 // rsvg-convert like the raster canvas, the fallbacks and the words kept.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
+#ifdef PICTRENDER_TEST_JPEG
+#include <jpeglib.h>
+#endif
+
 #include "render/model/picture_parser.h"
+#include "render/vector/image_data.h"
 #include "render/vector/vector_render.h"
 #include "support/picture_builder.h"
 #include "svg_check.h"
@@ -22,6 +29,25 @@ constexpr std::uint16_t kPatOr = 9, kPatXor = 10, kPatBic = 11, kNotPatCopy = 12
 
 const std::array<std::uint8_t, 8> kDiagonal = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
 const std::array<std::uint8_t, 8> kColumns = {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC};
+
+// An 8-bit PackBitsRect (or PackBitsRgn, with its mask record) of 16 × 8
+// pixels of the test palette (index (x + y) mod 16), srcRect `src` onto
+// `dst`.
+void Indexed8(PictureBuilder& b, std::uint16_t op, const Rect& src, const Rect& dst, const Bytes& mask = {}) {
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 16;
+  pm.bounds = Rect{0, 0, 8, 16};
+  pm.colors = TestPalette(16);
+  pm.srcRect = src;
+  pm.dstRect = dst;
+  pm.maskRegion = mask;
+  b.IndexedPixMapRecord(op, pm);
+  for (int y = 0; y < 8; ++y) {
+    Bytes row;
+    for (int x = 0; x < 16; ++x) row.push_back(static_cast<std::uint8_t>((x + y) % 16));
+    b.PackedRow(16, PackBits(row));
+  }
+}
 
 struct Drawn {
   Bytes file;  // the picture points into it
@@ -57,6 +83,10 @@ const Rect kFrame{0, 0, 60, 80};
 struct Case {
   const char* name;
   std::function<void(PictureBuilder&)> draw;
+  // Drawn at 288 dpi too, against the raster canvas at 4 ×: whatever has
+  // no pixel of its own in the vector (not regions and polygons, traced on
+  // the 72-dpi grid, nor bitmaps, which rsvg-convert smooths when enlarged).
+  bool sharp = true;
 };
 
 // Each kind of geometry and paint the writer has, drawn by rsvg-convert at
@@ -81,7 +111,8 @@ TEST(VectorSvg, ShapesRasteriseAsTheRasterCanvas) {
          b.RegionOp(kPaintRgn, Rect{5, 5, 55, 70},
                     {{5, 5, 70}, {15, 30, 50}, {20, 30, 50}, {30, 30, 70}, {55, 5, 30}});
          b.PenSize(2, 2).RegionOp(kFrameRgn, Rect{40, 40, 58, 78}, {{40, 40, 78}, {50, 60, 78}, {58, 40, 60}});
-       }},
+       },
+       false},
       {"line",
        [](PictureBuilder& b) {
          b.Line(Point{2, 3}, Point{50, 70});
@@ -114,9 +145,22 @@ TEST(VectorSvg, ShapesRasteriseAsTheRasterCanvas) {
          b.PenMode(kPatBic).RectOp(kPaintRect, Rect{32, 2, 58, 38});
          b.PenMode(kNotPatCopy).RectOp(kPaintRect, Rect{32, 42, 58, 78});
        }},
+      {"bitmap",
+       [](PictureBuilder& b) {
+         // An indexed bitmap at its own size, and the same through a mask
+         // region (an L) over blue. (Enlarged or reduced, rsvg-convert
+         // smooths an image whatever image-rendering says.)
+         b.RgbColorOp(kRgbFg, 0, 0, 0xFFFF).RectOp(kPaintRect, Rect{30, 0, 60, 80});
+         Indexed8(b, 0x98, Rect{0, 0, 8, 16}, Rect{4, 4, 12, 20});
+         PictureBuilder mask;
+         mask.RegionRecord(Rect{40, 50, 48, 66}, {{40, 50, 66}, {44, 58, 66}, {48, 50, 58}});
+         Indexed8(b, 0x99, Rect{0, 0, 8, 16}, Rect{40, 50, 48, 66}, mask.Take());
+       },
+       false},
       {"polygon", [](PictureBuilder& b) {
          b.PolygonOp(kPaintPoly, Rect{2, 2, 58, 78}, {{2, 2}, {58, 30}, {20, 78}, {2, 2}});
-       }},
+       },
+       false},
   };
   for (const Case& c : cases) {
     const auto d = Draw(kFrame, c.draw);
@@ -133,6 +177,15 @@ TEST(VectorSvg, ShapesRasteriseAsTheRasterCanvas) {
     // And without the tolerance nearly all (lines, swept as hexagons, cover a
     // few pixels more than the stepped raster line): a shape a pixel off fails.
     EXPECT_GE(MatchingShare(d->raster.canvas, drawn, false), 0.97) << c.name;
+    if (!c.sharp) continue;
+    // A vector stays sharp: at 4 × an edge smoothed over more than a pixel
+    // or two would fail the same measure.
+    pictrender::RenderOptions at4;
+    at4.scale.scale = 4;
+    const pictrender::RenderOutcome raster4 = pictrender::RenderPicture(d->picture, at4);
+    pictrender::Canvas drawn4;
+    ASSERT_TRUE(RasteriseSvg(d->svg, std::string("shape4_") + c.name, &drawn4, &why, 288)) << why;
+    EXPECT_GE(MatchingShare(raster4.canvas, drawn4), 0.995) << c.name << " at 4x";
   }
 }
 
@@ -146,6 +199,21 @@ TEST(VectorSvg, PageIsTheFrameInPointsAndTheRegionIsOneOutline) {
   // The background and the region, one path each.
   EXPECT_EQ(ParseSvg(d->svg).paths, 2u) << d->svg;
   EXPECT_NE(d->svg.find("M10 10 L40 10 L40 20 L60 20 L60 30 L10 30 Z"), std::string::npos) << d->svg;
+}
+
+TEST(VectorSvg, BitmapsKeepTheirOwnResolution) {
+  // 8 × 4 of the bitmap's pixels (srcRect) onto 40 × 20 points: one image
+  // of 8 × 4 pixels drawn into 40 × 20.
+  const auto d = Draw(kFrame, [](PictureBuilder& b) { Indexed8(b, 0x98, Rect{2, 4, 6, 12}, Rect{10, 20, 30, 60}); });
+  ASSERT_TRUE(d->vector.written);
+  const std::string head = "<image x=\"20\" y=\"10\" width=\"40\" height=\"20\" preserveAspectRatio=\"none\"";
+  const std::size_t at = d->svg.find(head);
+  ASSERT_NE(at, std::string::npos) << d->svg;
+  const std::size_t data = d->svg.find("base64,", at) + 7;
+  const std::string b64 = d->svg.substr(data, 32);  // signature and the IHDR's size
+  std::vector<std::uint8_t> expected = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                        0, 0, 0, 8, 0, 0, 0, 4};
+  EXPECT_EQ(b64, pictrender::Base64(expected));
 }
 
 TEST(VectorSvg, XorFallsBackToTheRasterPixelsOnce) {
@@ -209,7 +277,7 @@ TEST(VectorSvg, TextRunsHoldThePicturesStrings) {
   EXPECT_EQ(parse.images, 0u) << "the stand-in bitmap is passed over";
   EXPECT_NE(d->svg.find("rotate(90 "), std::string::npos);
   EXPECT_NE(d->svg.find("xml:space=\"preserve\""), std::string::npos);
-  // The second run starts where the first one's pen ended, moved by 10.
+  // The first run starts at its text location.
   EXPECT_EQ(d->svg.find("<text x=\"4 "), d->svg.find("<text "));
 }
 
@@ -240,6 +308,46 @@ TEST(VectorSvg, TextInkLandsWhereTheRasterDrawsIt) {
   EXPECT_NEAR(a.top, b.top, 2);
   EXPECT_NEAR(a.bottom, b.bottom, 2);
 }
+
+#ifdef PICTRENDER_TEST_JPEG
+// 16 × 8 of one colour, as libjpeg writes it.
+Bytes MakeJpeg() {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;  // libjpeg's own type for jpeg_mem_dest
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = 16;
+  c.image_height = 8;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  Bytes row;
+  for (int x = 0; x < 16; ++x) row.insert(row.end(), {200, 30, 30});
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  Bytes jpeg(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return jpeg;
+}
+
+TEST(VectorSvg, QuickTimeJpegIsPassedThroughAsItsOwnBytes) {
+  const Bytes jpeg = MakeJpeg();
+  const auto d = Draw(Rect{0, 0, 8, 16}, [&](PictureBuilder& b) { b.CompressedQuickTime("jpeg", 16, 8, jpeg); });
+  ASSERT_TRUE(d->vector.written);
+  EXPECT_TRUE(d->vector.fallbacks.empty());
+  std::vector<std::uint8_t> bytes(jpeg.begin(), jpeg.end());
+  EXPECT_NE(d->svg.find("data:image/jpeg;base64," + pictrender::Base64(bytes) + "\""), std::string::npos);
+  EXPECT_NE(d->svg.find("<image x=\"0\" y=\"0\" width=\"16\" height=\"8\""), std::string::npos) << d->svg;
+}
+#endif
 
 TEST(VectorSvg, PdfWithoutItsSurfaceWritesNothing) {
   PictureBuilder b;
