@@ -50,16 +50,17 @@ TEST_P(CorpusSvg, IsWellFormedAndDrawsAsTheRasterCanvas) {
   const SvgParse parse = ParseSvg(svg);
   ASSERT_TRUE(parse.wellFormed) << parse.error;
   EXPECT_EQ(parse.texts.size(), v.textRuns);
-  // The pixels are compared where there is no text (the viewer's fonts and
-  // their rasteriser are not the raster engine's) and no reduced bitmap.
-  if (v.textRuns != 0 || ReducesABitmap(picture)) return;
+  // The pixels are compared where no bitmap is reduced; by the measure
+  // where there is no text, and with 97 % where there is (the viewer's
+  // fonts and their rasteriser are not the raster engine's).
+  if (ReducesABitmap(picture)) return;
   pictrender::RenderOptions at72;
   at72.scale.scale = 1;
   const pictrender::RenderOutcome raster = pictrender::RenderPicture(picture, at72);
   pictrender::Canvas drawn;
   std::string why;
   if (!RasteriseSvg(svg, "corpus_" + CorpusTestName(GetParam().file), &drawn, &why)) GTEST_SKIP() << why;
-  EXPECT_GE(MatchingShare(raster.canvas, drawn), 0.995);
+  EXPECT_GE(MatchingShare(raster.canvas, drawn), v.textRuns != 0 ? 0.97 : 0.995);
 }
 
 // The malformed pictures: whatever they hold, nothing breaks, and what is
