@@ -397,11 +397,11 @@ ShapeOutcome VectorWriter::Shape(const ShapeOp& op, const DrawCall& call) {
     case PaintFor::kFallback: Fallback(touched, port, ModeName(mode) + " " + kind); return none;
     case PaintFor::kPaint: break;
   }
-  // Ovals, rounded corners and arcs as curves on the box the raster drew
-  // (the shape touches all four sides of it); frames as the band between
-  // the outline and its inset by the pen; the rest as the region traced.
+  // Ovals, rounded corners and arcs as curves on the shape's device
+  // rectangle, as the raster drew them; frames as the band between the
+  // outline and its inset by the pen; the rest as the region traced.
   VectorPath path;
-  const Rect box = touched.Bounds();
+  const Rect box = port.DeviceRect(op.rect);
   const bool frame = op.verb == Verb::kFrame;
   const std::int32_t pw = DevicePenWidth(port), ph = DevicePenHeight(port);
   switch (op.kind) {
@@ -423,9 +423,9 @@ ShapeOutcome VectorWriter::Shape(const ShapeOp& op, const DrawCall& call) {
       break;
     }
     case ShapeKind::kArc: {
-      const Rect device = port.DeviceRect(op.rect);
+      const Rect& device = box;
       ArcSweep sweep;
-      if (frame || !ResolveArc(op.startAngle, op.arcAngle, &sweep) || !(device == box || sweep.full)) {
+      if (frame || !ResolveArc(op.startAngle, op.arcAngle, &sweep)) {
         path = RegionOutline(touched);
         break;
       }
