@@ -168,6 +168,32 @@ TextStyle PortTextStyle(const GraphicsPort& port) {
   return style;
 }
 
+TextPlacement PlaceText(const GraphicsPort& port, const TextRotation& rotation) {
+  TextPlacement p;
+  const Canvas& canvas = port.canvas();
+  const Rect& frame = port.frame();
+  const TextState& ts = port.text;
+  p.sx = static_cast<double>(canvas.width) / static_cast<double>(frame.Width());
+  p.sy = static_cast<double>(canvas.height) / static_cast<double>(frame.Height());
+  // TxRatio scales the glyphs numer / denom on each axis. The engine draws
+  // at one scale (the vertical one); the horizontal ratio is applied to the
+  // coverage afterwards. Turned text keeps one scale.
+  const double rh = Ratio(ts.ratioNumer.h, ts.ratioDenom.h);
+  const double rv = Ratio(ts.ratioNumer.v, ts.ratioDenom.v);
+  p.glyphScale = p.sy * rv;
+  p.rotated = rotation.active && rotation.angle != 0;
+  p.angle = p.rotated ? rotation.angle : 0.0;
+  p.stretch = p.rotated ? 1.0 : (p.sx * rh) / p.glyphScale;
+  p.x0 = (static_cast<double>(ts.location.h) - port.origin.h - frame.left) * p.sx;
+  p.y0 = (static_cast<double>(ts.location.v) - port.origin.v - frame.top) * p.sy;
+  p.pivotX = p.x0 + rotation.centerH * p.sx;
+  p.pivotY = p.y0 + rotation.centerV * p.sy;
+  p.spExtra = std::clamp(static_cast<double>(ts.spExtra) / 65536.0, -32767.0, 32767.0) * p.glyphScale;
+  // ChExtra records the colour port's chExtra field: 4.12 fixed point.
+  p.chExtra = static_cast<double>(static_cast<std::int16_t>(ts.chExtra & 0xFFFF)) / 4096.0 * p.glyphScale;
+  return p;
+}
+
 bool FollowTextComment(const CommentOp& c, TextRotation* rotation) {
   const std::size_t size = c.data != nullptr ? c.size : 0;
   switch (c.kind) {
@@ -223,33 +249,26 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   if (engine_ == nullptr) return out;
 
   Canvas& canvas = port_->canvas();
-  const Rect& frame = port_->frame();
-  const double sx = static_cast<double>(canvas.width) / static_cast<double>(frame.Width());
-  const double sy = static_cast<double>(canvas.height) / static_cast<double>(frame.Height());
   const TextState& ts = port_->text;
 
   const TextStyle style = PortTextStyle(*port_);
-
-  // TxRatio scales the glyphs numer / denom on each axis. The engine draws
-  // at one scale (the vertical one); the horizontal ratio is applied to the
-  // coverage afterwards. Turned text keeps one scale.
-  const double rh = Ratio(ts.ratioNumer.h, ts.ratioDenom.h);
-  const double rv = Ratio(ts.ratioNumer.v, ts.ratioDenom.v);
-  const double glyphScale = sy * rv;
-  const bool rotated = block_.active && block_.angle != 0;
-  const double angle = rotated ? block_.angle : 0.0;
-  const double stretch = rotated ? 1.0 : (sx * rh) / glyphScale;
+  const TextPlacement place = PlaceText(*port_, block_);
+  const double sx = place.sx;
+  const double glyphScale = place.glyphScale;
+  const bool rotated = place.rotated;
+  const double angle = place.angle;
+  const double stretch = place.stretch;
   const bool stretched = std::abs(stretch - 1.0) > 1e-9;
 
   // The left end of the baseline, device pixels.
-  double x0 = (static_cast<double>(location_.h) - port_->origin.h - frame.left) * sx;
-  double y0 = (static_cast<double>(location_.v) - port_->origin.v - frame.top) * sy;
+  double x0 = place.x0;
+  double y0 = place.y0;
   const double cosA = std::cos(angle * kPi / 180.0);
   const double sinA = std::sin(angle * kPi / 180.0);
   if (rotated) {
     // Turned clockwise about the centre TextCenter gave, from the location.
-    const double cx = x0 + block_.centerH * sx;
-    const double cy = y0 + block_.centerV * sy;
+    const double cx = place.pivotX;
+    const double cy = place.pivotY;
     const double dx = x0 - cx, dy = y0 - cy;
     x0 = cx + dx * cosA - dy * sinA;
     y0 = cy + dx * sinA + dy * cosA;
@@ -285,9 +304,8 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   sink.workLimit = workLimit;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(op.bytes.data());
   const std::size_t n = op.bytes.size();
-  const double spExtra = std::clamp(static_cast<double>(ts.spExtra) / 65536.0, -32767.0, 32767.0) * glyphScale;
-  // ChExtra records the colour port's chExtra field: 4.12 fixed point.
-  const double chExtra = static_cast<double>(static_cast<std::int16_t>(ts.chExtra & 0xFFFF)) / 4096.0 * glyphScale;
+  const double spExtra = place.spExtra;
+  const double chExtra = place.chExtra;
   double advance = 0;  // along the baseline, in the engine's (unstretched) pixels
   const auto drawPiece = [&](std::size_t from, std::size_t count) {
     advance += hidden ? engine_->Measure(style, bytes + from, count, glyphScale)
@@ -303,7 +321,7 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
       if (chExtra == 0 && !space) continue;
       drawPiece(start, i + 1 - start);
       start = i + 1;
-      advance += space ? spExtra : chExtra;  // CharExtra widens every character but the space
+      advance += CharExtra(bytes[i], place);
     }
     if (start < n) drawPiece(start, n - start);
   }

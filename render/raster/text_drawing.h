@@ -43,6 +43,22 @@ struct TextRotation {
   double centerH = 0, centerV = 0;  // from the text's location, points
 };
 
+// Where the port's text goes, in device pixels, as every backend places it.
+struct TextPlacement {
+  double sx = 1, sy = 1;     // canvas / frame on each axis
+  double glyphScale = 1;     // device pixels a point the glyphs are drawn at (TxRatio's vertical)
+  double stretch = 1;        // the horizontal scale of the line over that (TxRatio's horizontal); 1 when turned
+  bool rotated = false;      // in a TextBegin block of an angle
+  double angle = 0;          // degrees clockwise
+  double x0 = 0, y0 = 0;     // the baseline's left end before turning
+  double pivotX = 0, pivotY = 0;  // the centre it is turned about
+  double spExtra = 0;        // after each space, along the baseline
+  double chExtra = 0;        // after each other character (CharExtra)
+};
+TextPlacement PlaceText(const GraphicsPort& port, const TextRotation& rotation);
+// What the extras add after one character.
+inline double CharExtra(std::uint8_t byte, const TextPlacement& p) { return byte == ' ' ? p.spExtra : p.chExtra; }
+
 // Follows TextBegin, TextCenter and TextEnd into *rotation; true for one of
 // them, false (nothing changed) for any other comment.
 bool FollowTextComment(const CommentOp& comment, TextRotation* rotation);

@@ -655,18 +655,10 @@ TextDrawOutcome VectorWriter::StdText(const TextOp& op, const DrawCall& call) {
   if (!SyncClip(port)) return none;
   const TextState& ts = port.text;
   const TextStyle style = PortTextStyle(port);
-  const Canvas& canvas = port.canvas();
-  const Rect& frame = port.frame();
-  const double sx = static_cast<double>(canvas.width) / static_cast<double>(frame.Width());
-  const double sy = static_cast<double>(canvas.height) / static_cast<double>(frame.Height());
-  const auto ratio = [](std::int32_t n, std::int32_t d) { return n <= 0 || d <= 0 ? 1.0 : static_cast<double>(n) / d; };
-  const double rh = ratio(ts.ratioNumer.h, ts.ratioDenom.h), rv = ratio(ts.ratioNumer.v, ts.ratioDenom.v);
-  const double glyphScale = sy * rv;
   const TextRotation& rot = text_->rotation;
-  const bool rotated = rot.active && rot.angle != 0;
-  const double stretch = rotated ? 1.0 : (sx * rh) / glyphScale;
-  const double x0 = (static_cast<double>(ts.location.h) - port.origin.h - frame.left) * sx;
-  const double y0 = (static_cast<double>(ts.location.v) - port.origin.v - frame.top) * sy;
+  const TextPlacement place = PlaceText(port, rot);
+  const double glyphScale = place.glyphScale, stretch = place.stretch, x0 = place.x0, y0 = place.y0;
+  const bool rotated = place.rotated;
 
   const ModeTraits traits = ModeOf(ts.mode);
   if (!port.DrawsIn(traits)) return none;
@@ -676,8 +668,6 @@ TextDrawOutcome VectorWriter::StdText(const TextOp& op, const DrawCall& call) {
   // Each character's pen position from our widths, with the extras the
   // raster text gets (SpExtra after spaces, ChExtra after the others).
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(op.bytes.data());
-  const double spExtra = std::clamp(static_cast<double>(ts.spExtra) / 65536.0, -32767.0, 32767.0) * glyphScale;
-  const double chExtra = static_cast<double>(static_cast<std::int16_t>(ts.chExtra & 0xFFFF)) / 4096.0 * glyphScale;
   const ClassicFont& font = ClassicFontFor(style.fontNumber, style.fontName);
   VectorTextRun run;
   double advance = 0;
@@ -688,12 +678,7 @@ TextDrawOutcome VectorWriter::StdText(const TextOp& op, const DrawCall& call) {
     if (ch == 0) ch = ' ';  // a byte the font leaves empty still advances
     AppendUtf8(&run.utf8, ch);
     run.charX.push_back(x0 + advance * stretch);
-    advance += engine->Measure(style, bytes + i, 1, glyphScale);
-    if (bytes[i] == ' ') {
-      advance += spExtra;
-    } else {
-      advance += chExtra;
-    }
+    advance += engine->Measure(style, bytes + i, 1, glyphScale) + CharExtra(bytes[i], place);
   }
   if (boolean < 0 || (boolean & 3) == 2 || boolean >= 4) {
     // The box the text touches, from the raster's pixels.
@@ -738,8 +723,8 @@ TextDrawOutcome VectorWriter::StdText(const TextOp& op, const DrawCall& call) {
   }
   if (rotated) {
     run.angle = rot.angle;
-    run.pivotX = x0 + rot.centerH * sx;
-    run.pivotY = y0 + rot.centerV * sy;
+    run.pivotX = place.pivotX;
+    run.pivotY = place.pivotY;
     text_->drewText = true;
   }
   surface_.DrawText(run);
