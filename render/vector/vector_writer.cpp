@@ -468,12 +468,28 @@ ShapeOutcome VectorWriter::StdLine(const LineOp&, LineEnds ends, const DrawCall&
   }
   // The pen rectangle swept from one end to the other: the hull of its two
   // places, a hexagon (a rectangle when the line is level or upright).
+  // QuickDraw steps the pen a whole pixel at a time along the line's long
+  // axis, so along that axis its rectangle reaches half a pixel less on
+  // each side (and a little more, so that no pixel centre falls on an
+  // edge): then the pixels whose centres the hexagon holds are the
+  // pixels the stepped pen covers, but where the line's rounding differs.
   const double pw = DevicePenWidth(port), ph = DevicePenHeight(port);
   const double ax = port.DeviceH(ends.start.h), ay = port.DeviceV(ends.start.v);
   const double bx = port.DeviceH(ends.end.h), by = port.DeviceV(ends.end.v);
+  double left = 0, right = pw, top = 0, bottom = ph;
+  if (ax != bx && ay != by) {
+    constexpr double kOff = 1.0 / 64;
+    if (std::abs(bx - ax) >= std::abs(by - ay)) {
+      left = 0.5 - kOff;
+      right = pw - 0.5 + kOff;
+    } else {
+      top = 0.5 - kOff;
+      bottom = ph - 0.5 + kOff;
+    }
+  }
   std::vector<std::pair<double, double>> corners;
   for (const auto& [x, y] : {std::pair{ax, ay}, std::pair{bx, by}}) {
-    corners.insert(corners.end(), {{x, y}, {x + pw, y}, {x, y + ph}, {x + pw, y + ph}});
+    corners.insert(corners.end(), {{x + left, y + top}, {x + right, y + top}, {x + left, y + bottom}, {x + right, y + bottom}});
   }
   const auto hull = Hull(std::move(corners));
   VectorPath path;

@@ -174,9 +174,8 @@ TEST(VectorSvg, ShapesRasteriseAsTheRasterCanvas) {
     std::string why;
     if (!RasteriseSvg(d->svg, std::string("shape_") + c.name, &drawn, &why)) GTEST_SKIP() << why;
     EXPECT_GE(MatchingShare(d->raster.canvas, drawn), 0.995) << c.name;
-    // And without the tolerance nearly all (lines, swept as hexagons, cover a
-    // few pixels more than the stepped raster line): a shape a pixel off fails.
-    EXPECT_GE(MatchingShare(d->raster.canvas, drawn, false), 0.97) << c.name;
+    // And without the tolerance as much: a shape a pixel off fails.
+    EXPECT_GE(MatchingShare(d->raster.canvas, drawn, false), 0.995) << c.name;
     if (!c.sharp) continue;
     // A vector stays sharp: at 4 × an edge smoothed over more than a pixel
     // or two would fail the same measure.
