@@ -45,7 +45,7 @@ class DrawingProcs {
   virtual TextDrawOutcome StdText(const TextOp& op, const DrawCall& call) = 0;
   // Called for every comment; `printing` says whether the picture is read
   // as a printer read it (comments followed) or as a screen showed it.
-  virtual bool StdComment(const CommentOp& op, bool printing) = 0;
+  virtual bool StdComment(const CommentOp& op, bool printing, const GraphicsPort& port) = 0;
   virtual QuickTimeOutcome StdQuickTime(const QuickTimeOp& op, const QuickTimeLimits& limits,
                                         const DrawCall& call) = 0;
   // Every state change, after the port took it.
@@ -70,7 +70,7 @@ class RasterProcs final : public DrawingProcs {
     return DrawBitmap(port_, picture_, op, matte);
   }
   TextDrawOutcome StdText(const TextOp& op, const DrawCall& call) override { return text_.Draw(op, call.allowance); }
-  bool StdComment(const CommentOp& op, bool printing) override {
+  bool StdComment(const CommentOp& op, bool printing, const GraphicsPort&) override {
     // On a screen QuickDraw passes every comment over (they are for
     // printer drivers); a printer follows them, both drawers may follow
     // one comment.

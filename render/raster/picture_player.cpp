@@ -294,8 +294,8 @@ class Player {
   }
   void Play(const Operation&, const CommentOp& c) {
     ++K(kComment).found;
-    if (raster_.StdComment(c, options_.print)) ++K(kComment).drawn;
-    if (beside_ != nullptr) beside_->StdComment(c, options_.print);
+    if (raster_.StdComment(c, options_.print, port_)) ++K(kComment).drawn;
+    if (beside_ != nullptr) beside_->StdComment(c, options_.print, port_);
   }
   // A bitmap or QuickTime opcode the model passed over: its record could not
   // be read (a depth or mask it does not take, parts that do not fit).

@@ -186,6 +186,7 @@ void AppendUtf8(std::string* out, char32_t c) {
 struct VectorWriter::TextRotationState {
   TextRotation rotation;
   bool drewText = false;  // a turned text drawn in the block: its bitmap is its stand-in
+  Region blockClip;       // the clip when the block began
   std::unique_ptr<TextEngine> engine;
   bool engineTried = false;
 };
@@ -229,11 +230,11 @@ void VectorWriter::Finish(const Canvas& canvas) {
   outcome_->fallbacks.push_back("page past the image limit");
 }
 
-bool VectorWriter::SyncClip(const GraphicsPort& port) {
-  if (clipKnown_ && port.clip == clip_) return !clipEmpty_;
+bool VectorWriter::SyncClip(const Region& clip, const GraphicsPort& port) {
+  if (clipKnown_ && clip == clip_) return !clipEmpty_;
   if (clipOpen_) surface_.PopClip();
   clipOpen_ = false;
-  clip_ = port.clip;
+  clip_ = clip;
   clipKnown_ = true;
   // The clip replaces the last one: a new group, not one inside it.
   const Region page(Rect{0, 0, port.canvas().height, port.canvas().width});
@@ -650,12 +651,15 @@ QuickTimeOutcome VectorWriter::StdQuickTime(const QuickTimeOp& op, const QuickTi
   return none;
 }
 
-bool VectorWriter::StdComment(const CommentOp& op, bool) {
+bool VectorWriter::StdComment(const CommentOp& op, bool, const GraphicsPort& port) {
   // Turned text is written turned whether or not the picture is read as a
-  // printer read it: the words are what this output keeps.
+  // printer read it: the words are what this output keeps. The block keeps
+  // the clip it began with, as a printer keeps it (writers hide the turned
+  // text from screens by a clip set after TextBegin).
   const bool begins = op.kind == kCommentTextBegin;
   if (!FollowTextComment(op, &text_->rotation)) return false;
   if (begins || !text_->rotation.active) text_->drewText = false;
+  if (begins) text_->blockClip = port.clip;
   return true;
 }
 
@@ -668,7 +672,8 @@ TextDrawOutcome VectorWriter::StdText(const TextOp& op, const DrawCall& call) {
   }
   TextEngine* engine = text_->engine.get();
   if (!Drawing() || engine == nullptr || op.bytes.empty()) return none;
-  if (!SyncClip(port)) return none;
+  const bool turned = text_->rotation.active && text_->rotation.angle != 0;
+  if (!SyncClip(turned ? text_->blockClip : port.clip, port)) return none;
   const TextState& ts = port.text;
   const TextStyle style = PortTextStyle(port);
   const TextRotation& rot = text_->rotation;

@@ -33,7 +33,7 @@ class VectorWriter final : public DrawingProcs {
   ShapeOutcome StdRgn(const ShapeOp& op, const DrawCall& call) override { return Shape(op, call); }
   BitmapOutcome StdBits(const BitmapOp& op, const SourceCoverage* matte, const DrawCall& call) override;
   TextDrawOutcome StdText(const TextOp& op, const DrawCall& call) override;
-  bool StdComment(const CommentOp& op, bool printing) override;
+  bool StdComment(const CommentOp& op, bool printing, const GraphicsPort& port) override;
   QuickTimeOutcome StdQuickTime(const QuickTimeOp& op, const QuickTimeLimits& limits, const DrawCall& call) override;
   void StdState(const StateChange&) override {}
 
@@ -46,9 +46,10 @@ class VectorWriter final : public DrawingProcs {
   ShapeOutcome Shape(const ShapeOp& op, const DrawCall& call);
   // The paint a pattern gives in a mode, or why there is none.
   PaintFor PatternPaint(const PatternSpec& pattern, std::uint16_t mode, const GraphicsPort& port, VectorPaint* out);
-  // Opens a group for the port's clip when it changed; false when the clip
-  // shows nothing.
-  bool SyncClip(const GraphicsPort& port);
+  // Opens a group for the port's clip (or `clip`) when it changed; false
+  // when the clip shows nothing.
+  bool SyncClip(const GraphicsPort& port) { return SyncClip(port.clip, port); }
+  bool SyncClip(const Region& clip, const GraphicsPort& port);
   // The raster port's pixels of `area` (device) within the clip, as an image.
   void Fallback(const Region& area, const GraphicsPort& port, const std::string& what);
   void Fill(const VectorPath& path, const VectorPaint& paint);

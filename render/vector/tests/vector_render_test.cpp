@@ -258,8 +258,11 @@ TEST(VectorSvg, TextRunsHoldThePicturesStrings) {
     b.LongText(Point{20, 4}, "Caf\x8E & <co>");  // Mac Roman 0x8E: e acute
     b.DHText(10, "\"more\"");
     b.RectOp(kPaintRect, Rect{40, 4, 44, 8});
-    b.TextBegin(90).TextCenter(0, 0).LongText(Point{50, 40}, "Turned");
-    // The turned text's stand-in bitmap: passed over, the text is written turned.
+    // Turned text hidden from screens by a clip set after TextBegin, then
+    // its stand-in bitmap: the text is written turned (in the clip the
+    // block began with), the bitmap passed over.
+    b.TextBegin(90).TextCenter(0, 0).RegionOp(kClipRgn, Rect{0, 0, 0, 0}).LongText(Point{50, 40}, "Turned");
+    b.RegionOp(kClipRgn, Rect{0, 0, 60, 80});
     b.BitMapRecord(0x90, 2, Rect{30, 30, 32, 46});
     b.Raw({0xFF, 0xFF}).Raw({0xFF, 0xFF});
     b.ShortComment(151);
