@@ -351,6 +351,37 @@ TEST(VectorSvg, QuickTimeJpegIsPassedThroughAsItsOwnBytes) {
 }
 #endif
 
+TEST(VectorSvg, RefusalsAreTheRasterPathsAndWriteNothing) {
+  PictureBuilder b;
+  b.Start(Rect{0, 0, 400, 500}).RectOp(kPaintRect, Rect{1, 1, 5, 5}).EndPic();
+  const Bytes file = b.Take();
+  pictrender::Picture picture;
+  std::string error;
+  ASSERT_EQ(pictrender::ParsePicture(file.data(), file.size(), pictrender::InputKind::kAuto, pictrender::ParseLimits{},
+                                     &picture, &error),
+            pictrender::ParseStatus::kOk);
+  pictrender::RenderOptions small;
+  small.maxPixels = 1000;  // the 72-dpi page is 200000 pixels
+  std::vector<std::uint8_t> out{1, 2, 3};
+  auto v = pictrender::RenderVector(picture, pictrender::VectorFormat::kSvg, small, out);
+  EXPECT_EQ(v.status, pictrender::RenderStatus::kTooLarge);
+  EXPECT_FALSE(v.written);
+  EXPECT_FALSE(v.error.empty());
+  EXPECT_TRUE(out.empty());
+  // A scale asked for does not change the page: it is the frame in points.
+  pictrender::RenderOptions scaled;
+  scaled.scale.scale = 3;
+  v = pictrender::RenderVector(picture, pictrender::VectorFormat::kSvg, scaled, out);
+  ASSERT_TRUE(v.written);
+  EXPECT_EQ(v.pageWidth, 500);
+  EXPECT_EQ(v.pageHeight, 400);
+  picture.frame = pictrender::Rect{};
+  v = pictrender::RenderVector(picture, pictrender::VectorFormat::kSvg, {}, out);
+  EXPECT_EQ(v.status, pictrender::RenderStatus::kEmptyFrame);
+  EXPECT_FALSE(v.written);
+  EXPECT_TRUE(out.empty());
+}
+
 TEST(VectorSvg, PdfWithoutItsSurfaceWritesNothing) {
   PictureBuilder b;
   b.Start(kFrame).RectOp(kPaintRect, Rect{1, 1, 5, 5}).EndPic();
