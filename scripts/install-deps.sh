@@ -19,7 +19,7 @@ for group in "$@"; do
   case "$group" in
     linux)   add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev $render time imagemagick $isal \
                  fonts-liberation2 fonts-dejavu-core \
-                 libreoffice-draw-nogui libgsf-1-dev ;;  # libgsf: compound files (opened at run time; its writer builds the tests' documents); ImageMagick: the pixel comparison; dpkg-dev: the hardening flags; FreeType, fontconfig and fonts: the renderer's text; libreoffice-draw-nogui: soffice, the peer the renderer is compared with (~190 MB installed, no GUI; the test skips without it)
+                 libreoffice-draw-nogui libgsf-1-dev libexpat1-dev librsvg2-bin ;;  # expat and rsvg-convert: the vector output's tests parse and draw its SVG; libgsf: compound files (opened at run time; its writer builds the tests' documents); ImageMagick: the pixel comparison; dpkg-dev: the hardening flags; FreeType, fontconfig and fonts: the renderer's text; libreoffice-draw-nogui: soffice, the peer the renderer is compared with (~190 MB installed, no GUI; the test skips without it)
     i686)    add g++-multilib googletest ;;
     windows) add g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev googletest \
                  wine wine32:i386 imagemagick  # ImageMagick: reads pict2png.exe's PNG files
