@@ -168,6 +168,12 @@ TextStyle PortTextStyle(const GraphicsPort& port) {
   return style;
 }
 
+Rect CharacterBox(double x0, double y0, double advance, const FontMetrics& metrics) {
+  const double l = std::min(x0, x0 + advance), r = std::max(x0, x0 + advance);
+  const auto clampD = [](double v) { return static_cast<std::int32_t>(std::clamp(std::round(v), -1e9, 1e9)); };
+  return Rect{clampD(y0 - metrics.ascent), clampD(l), clampD(y0 + metrics.descent), clampD(r)};
+}
+
 TextPlacement PlaceText(const GraphicsPort& port, const TextRotation& rotation) {
   TextPlacement p;
   const Canvas& canvas = port.canvas();
@@ -347,10 +353,7 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   Rect area = coverage.Bounds();
   Rect boxRect{};
   if (box) {
-    const FontMetrics m = engine_->Metrics(style, glyphScale);
-    const double l = std::min(x0, x0 + advance * stretch), r = std::max(x0, x0 + advance * stretch);
-    const auto clampD = [](double v) { return static_cast<std::int32_t>(std::clamp(std::round(v), -1e9, 1e9)); };
-    boxRect = Rect{clampD(y0 - m.ascent), clampD(l), clampD(y0 + m.descent), clampD(r)};
+    boxRect = CharacterBox(x0, y0, advance * stretch, engine_->Metrics(style, glyphScale));
     if (!boxRect.Empty()) {
       area = area.Empty() ? boxRect
                           : Rect{std::min(area.top, boxRect.top), std::min(area.left, boxRect.left),

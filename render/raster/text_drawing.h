@@ -17,6 +17,7 @@ namespace pictrender {
 
 class TextEngine;
 struct TextStyle;
+struct FontMetrics;
 
 struct TextDrawOutcome {
   bool drawn = false;        // the string was placed and painted (no ink at all still counts)
@@ -56,6 +57,10 @@ struct TextPlacement {
   double chExtra = 0;        // after each other character (CharExtra)
 };
 TextPlacement PlaceText(const GraphicsPort& port, const TextRotation& rotation);
+// The characters' box the modes that paint it paint: ascent to descent
+// over the advance from the baseline's start (x0, y0), device pixels
+// rounded to the nearest.
+Rect CharacterBox(double x0, double y0, double advance, const FontMetrics& metrics);
 // What the extras add after one character.
 inline double CharExtra(std::uint8_t byte, const TextPlacement& p) { return byte == ' ' ? p.spExtra : p.chExtra; }
 

@@ -702,12 +702,11 @@ TextDrawOutcome VectorWriter::StdText(const TextOp& op, const DrawCall& call) {
     advance += engine->Measure(style, bytes + i, 1, glyphScale) + CharExtra(bytes[i], place);
   }
   if (boolean < 0 || (boolean & 3) == 2 || boolean >= 4) {
-    // The box the text touches, from the raster's pixels.
-    const FontMetrics fm = engine->Metrics(style, glyphScale);
-    const double l = std::min(x0, x0 + advance * stretch), r = std::max(x0, x0 + advance * stretch);
-    const Rect box{static_cast<std::int32_t>(std::floor(y0 - fm.ascent - 1)), static_cast<std::int32_t>(std::floor(l - 1)),
-                   static_cast<std::int32_t>(std::ceil(y0 + fm.descent + 1)), static_cast<std::int32_t>(std::ceil(r + 2))};
-    if (!rotated) {
+    // The characters' box and a pixel round it (ink may reach a little
+    // past it), from the raster's pixels.
+    const Rect cell = CharacterBox(x0, y0, advance * stretch, engine->Metrics(style, glyphScale));
+    const Rect box{cell.top - 1, cell.left - 1, cell.bottom + 1, cell.right + 2};
+    if (!rotated && !cell.Empty()) {
       Fallback(Region(box), port, ModeName(ts.mode) + " text");
       return none;
     }
@@ -734,10 +733,9 @@ TextDrawOutcome VectorWriter::StdText(const TextOp& op, const DrawCall& call) {
   run.color = Rgb(boolean >= 0 && (boolean & 3) == 3 ? colors.back : colors.fore);
   if ((boolean & 3) == 0 && !rotated) {
     // srcCopy paints the characters' box in the background colour too.
-    const FontMetrics fm = engine->Metrics(style, glyphScale);
-    const double l = std::min(x0, x0 + advance * stretch), r = std::max(x0, x0 + advance * stretch);
+    const Rect cell = CharacterBox(x0, y0, advance * stretch, engine->Metrics(style, glyphScale));
     VectorPath box;
-    AppendRect(&box, std::round(l), std::round(y0 - fm.ascent), std::round(r), std::round(y0 + fm.descent));
+    if (!cell.Empty()) AppendRect(&box, cell.left, cell.top, cell.right, cell.bottom);
     VectorPaint back;
     back.color = Rgb(colors.back);
     Fill(box, back);

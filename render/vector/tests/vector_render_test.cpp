@@ -283,6 +283,22 @@ TEST(VectorSvg, TextRunsHoldThePicturesStrings) {
   EXPECT_EQ(d->svg.find("<text x=\"4 "), d->svg.find("<text "));
 }
 
+TEST(VectorSvg, XorTextFallsBackToTheRasterPixels) {
+  const auto d = Draw(kFrame, [](PictureBuilder& b) {
+    b.RectOp(kPaintRect, Rect{0, 0, 60, 40});
+    b.Op(0x05).Word(2).LongText(Point{30, 20}, "Xor");  // TxMode srcXor
+  });
+  ASSERT_TRUE(d->vector.written);
+  if (d->raster.kinds[5].drawn == 0) GTEST_SKIP() << "no text engine in this build";
+  ASSERT_EQ(d->vector.fallbacks.size(), 1u);
+  EXPECT_EQ(d->vector.fallbacks[0], "xor text");
+  EXPECT_EQ(d->vector.textRuns, 0u);
+  pictrender::Canvas drawn;
+  std::string why;
+  if (!RasteriseSvg(d->svg, "xor_text", &drawn, &why)) GTEST_SKIP() << why;
+  EXPECT_GE(MatchingShare(d->raster.canvas, drawn, false), 0.999);
+}
+
 TEST(VectorSvg, TextInkLandsWhereTheRasterDrawsIt) {
   const auto d = Draw(kFrame, [](PictureBuilder& b) { b.LongText(Point{30, 6}, "Hamburg"); });
   ASSERT_TRUE(d->vector.written);
