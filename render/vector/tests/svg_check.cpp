@@ -1,11 +1,13 @@
 #include "svg_check.h"
 
 #include <expat.h>
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace pictest {
 namespace {
@@ -105,8 +107,13 @@ bool RasteriseSvg(const std::string& svg, const std::string& name, pictrender::C
                               ".svg' 2>'" + base + ".log'";
   if (std::system(command.c_str()) != 0) {
     *why = "rsvg-convert failed on " + base + ".svg";
+    ADD_FAILURE() << *why;
     return false;
   }
+  // It draws without a word on its standard error.
+  std::ifstream log(base + ".log");
+  const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  if (!said.empty()) ADD_FAILURE() << "rsvg-convert on " << base << ".svg: " << said;
   if (!ReadPng(base + ".png", out)) {
     *why = "rsvg-convert's PNG did not read";
     return false;

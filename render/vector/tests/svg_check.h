@@ -23,6 +23,7 @@ SvgParse ParseSvg(const std::string& svg);
 
 // The SVG drawn by rsvg-convert at `dpi` (72: one pixel a point) over
 // white; false (and `why`) when rsvg-convert is not installed or fails.
+// A failure, or anything it says on its standard error, fails the test.
 bool RasteriseSvg(const std::string& svg, const std::string& name, pictrender::Canvas* out, std::string* why,
                   int dpi = 72);
 
