@@ -198,6 +198,10 @@ TEST(VectorSvg, PageIsTheFrameInPointsAndTheRegionIsOneOutline) {
   // The background and the region, one path each.
   EXPECT_EQ(ParseSvg(d->svg).paths, 2u) << d->svg;
   EXPECT_NE(d->svg.find("M10 10 L40 10 L40 20 L60 20 L60 30 L10 30 Z"), std::string::npos) << d->svg;
+  // The same picture, the same bytes.
+  std::vector<std::uint8_t> again;
+  pictrender::RenderVector(d->picture, pictrender::VectorFormat::kSvg, pictrender::RenderOptions{}, again);
+  EXPECT_EQ(std::string(again.begin(), again.end()), d->svg);
 }
 
 TEST(VectorSvg, BitmapsKeepTheirOwnResolution) {
