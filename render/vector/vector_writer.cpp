@@ -424,23 +424,38 @@ ShapeOutcome VectorWriter::Shape(const ShapeOp& op, const DrawCall& call) {
       break;
     }
     case ShapeKind::kArc: {
-      const Rect& device = box;
+      // The wedge of the oval between the arc's angles; a frame the band
+      // of the oval's frame within it (between the oval and its inset).
       ArcSweep sweep;
-      if (frame || !ResolveArc(op.startAngle, op.arcAngle, &sweep)) {
+      if (!ResolveArc(op.startAngle, op.arcAngle, &sweep)) {
         path = RegionOutline(touched);
         break;
       }
+      const Rect inner = frame ? FrameInset(box, pw, ph) : Rect{};
       if (sweep.full) {
         AddOval(&path, box.left, box.top, box.right, box.bottom);
+        if (!inner.Empty()) AddOval(&path, inner.left, inner.top, inner.right, inner.bottom);
         break;
       }
-      const double cx = (device.left + device.right) / 2.0, cy = (device.top + device.bottom) / 2.0;
-      const double a = device.Width() / 2.0, b = device.Height() / 2.0;
+      const double from = static_cast<double>(sweep.start), to = static_cast<double>(sweep.start + sweep.extent);
+      const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+      const double a = box.Width() / 2.0, b = box.Height() / 2.0;
       double dx, dy;
-      ArcPoint(a, b, static_cast<double>(sweep.start), &dx, &dy);
-      AddMove(&path, cx, cy);
+      if (inner.Empty()) {
+        ArcPoint(a, b, from, &dx, &dy);
+        AddMove(&path, cx, cy);
+        AddLine(&path, cx + dx, cy + dy);
+        AddArc(&path, cx, cy, a, b, from, to);
+        AddClose(&path);
+        break;
+      }
+      const double ia = inner.Width() / 2.0, ib = inner.Height() / 2.0;
+      ArcPoint(a, b, from, &dx, &dy);
+      AddMove(&path, cx + dx, cy + dy);
+      AddArc(&path, cx, cy, a, b, from, to);
+      ArcPoint(ia, ib, to, &dx, &dy);
       AddLine(&path, cx + dx, cy + dy);
-      AddArc(&path, cx, cy, a, b, static_cast<double>(sweep.start), static_cast<double>(sweep.start + sweep.extent));
+      AddArc(&path, cx, cy, ia, ib, to, from);
       AddClose(&path);
       break;
     }
