@@ -20,9 +20,10 @@ set(allowed_render_model render/model render/quicktime render/geometry
     pict/opcode_table.h pict/opcode_length.h pict/file_headers.h pict/packbits_engine.h pict/row_placers.h
     pict/row_byte_count.h pict/byte_source.h pict/memory_byte_source.h)
 set(allowed_render_raster render/raster render/model render/quicktime render/text render/geometry)
-# The vector writer plays the raster port's rules and embeds its pixels
-# where a format has no equivalent (PNG for bitmaps and fallbacks).
-set(allowed_render_vector render/vector render/raster render/model render/quicktime render/text render/geometry png)
+# The vector backend plays beside the raster port; its images go out as PNG
+# chunks of the PNG encoder.
+set(allowed_render_vector render/vector render/raster render/model render/quicktime render/text render/geometry
+    png/png_chunks.h)
 # The API's tests replay the fuzzer's findings through the fuzzer's own run
 # of an input.
 set(allowed_render_api render/api render/vector render/raster render/model render/quicktime render/text render/geometry

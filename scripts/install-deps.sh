@@ -21,7 +21,7 @@ for group in "$@"; do
     linux)   add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev $render time imagemagick $isal \
                  librsvg2-bin poppler-utils qpdf \
                  fonts-liberation2 fonts-dejavu-core \
-                 libreoffice-draw-nogui libgsf-1-dev ;;  # libgsf: compound files (opened at run time; its writer builds the tests' documents); ImageMagick: the pixel comparison; dpkg-dev: the hardening flags; FreeType, fontconfig and fonts: the renderer's text; libreoffice-draw-nogui: soffice, the peer the renderer is compared with (~190 MB installed, no GUI; the test skips without it); librsvg2-bin, poppler-utils, qpdf: rasterising and checking the SVG and PDF output (scripts/vector-check.py)
+                 libreoffice-draw-nogui libgsf-1-dev libexpat1-dev ;;  # expat: the vector tests parse the SVG; libgsf: compound files (opened at run time; its writer builds the tests' documents); ImageMagick: the pixel comparison; dpkg-dev: the hardening flags; FreeType, fontconfig and fonts: the renderer's text; libreoffice-draw-nogui: soffice, the peer the renderer is compared with (~190 MB installed, no GUI; the test skips without it); librsvg2-bin, poppler-utils, qpdf: rasterising and checking the SVG and PDF output (scripts/vector-check.py)
     i686)    add g++-multilib googletest ;;
     windows) add g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev googletest \
                  wine wine32:i386 imagemagick  # ImageMagick: reads pict2png.exe's PNG files

@@ -20,7 +20,9 @@
 #include "render/raster/render_plan.h"
 #include "render/text/font_table.h"
 #include "render/text/symbol_font_text.h"
+#ifdef PICTRENDER_WITH_VECTOR
 #include "render/vector/vector_render.h"
+#endif
 
 static_assert(PICTRENDER_DEFAULT_MAX_PIXELS == pictrender::kDefaultMaxPixels);
 
@@ -392,6 +394,7 @@ int WriteDocument(const std::uint8_t* data, std::size_t size, const PictRenderOp
   ro.maxPixels = o.max_pixels;
   ro.print = (o.flags & PICTRENDER_FLAG_PRINT) != 0;
   ro.stopOffsetBase = StopOffsetBase(picture, data);
+#ifdef PICTRENDER_WITH_VECTOR
   const auto format = d->format == PICTRENDER_FORMAT_PDF ? pictrender::VectorFormat::kPdf : pictrender::VectorFormat::kSvg;
   pictrender::VectorOutcome out = pictrender::RenderVector(picture, format, ro, d->document);
   DescribePicture(d, picture, out.kinds, out.warnings, data);
@@ -425,6 +428,10 @@ int WriteDocument(const std::uint8_t* data, std::size_t size, const PictRenderOp
   d->bytes = d->document.data();
   d->size = d->document.size();
   return PICTRENDER_OK;
+#else
+  (void)ro;
+  return Fail(d, PICTRENDER_FORMAT_UNAVAILABLE, "this build writes no SVG or PDF (built without the PNG encoder)");
+#endif
 }
 
 }  // namespace

@@ -119,12 +119,7 @@ Region Inset(const Rect& r, std::int64_t dh, std::int64_t dv) {
                      static_cast<std::int32_t>(right)});
 }
 
-Rect InsetRect(const Rect& r, std::int64_t dh, std::int64_t dv) {
-  const std::int64_t top = r.top + dv, bottom = r.bottom - dv, left = r.left + dh, right = r.right - dh;
-  if (top >= bottom || left >= right) return Rect{};
-  return Rect{static_cast<std::int32_t>(top), static_cast<std::int32_t>(left), static_cast<std::int32_t>(bottom),
-              static_cast<std::int32_t>(right)};
-}
+Rect InsetRect(const Rect& r, std::int64_t dh, std::int64_t dv) { return FrameInset(r, dh, dv); }
 
 // The rows a one-pixel line from `from` to `to` covers, each as the run
 // [left, right] (inclusive) of row first_v + index: the pixel nearest the
@@ -306,6 +301,43 @@ Region Eroded(const Region& rgn, std::int64_t dh, std::int64_t dv) {
 
 }  // namespace
 
+Rect FrameInset(const Rect& r, std::int64_t dh, std::int64_t dv) {
+  const std::int64_t top = r.top + dv, bottom = r.bottom - dv, left = r.left + dh, right = r.right - dh;
+  if (top >= bottom || left >= right) return Rect{};
+  return Rect{static_cast<std::int32_t>(top), static_cast<std::int32_t>(left), static_cast<std::int32_t>(bottom),
+              static_cast<std::int32_t>(right)};
+}
+
+std::int64_t FrameInnerOval(std::int64_t outer, std::int64_t pen) { return std::max<std::int64_t>(0, outer - 2 * pen); }
+
+std::int64_t CornerOval(std::int64_t oval, std::int64_t side) { return std::clamp<std::int64_t>(oval, 0, side); }
+
+bool ResolveArc(std::int32_t startAngle, std::int32_t arcAngle, ArcSweep* out) {
+  *out = ArcSweep{};
+  if (arcAngle == 0) return false;
+  if (arcAngle >= 360 || arcAngle <= -360) {
+    out->full = true;
+    out->extent = 360;
+    return true;
+  }
+  std::int64_t start = startAngle, extent = arcAngle;
+  if (extent < 0) {
+    start += extent;
+    extent = -extent;
+  }
+  start %= 360;
+  if (start < 0) start += 360;
+  out->start = start;
+  out->extent = extent;
+  return true;
+}
+
+void ArcPoint(double a, double b, double degrees, double* dx, double* dy) {
+  const double t = degrees * (3.14159265358979323846 / 180.0);
+  *dx = a * std::sin(t);
+  *dy = -b * std::cos(t);
+}
+
 Region OvalRegion(const Rect& r) {
   if (r.Empty() || Refused(r)) return Region();
   const std::int64_t width = r.Width(), height = r.Height();
@@ -323,8 +355,8 @@ Region RoundRectRegion(const Rect& r, std::int32_t ovalWidth, std::int32_t ovalH
   const std::int64_t width = r.Width(), height = r.Height();
   // Corner ovals larger than the rectangle are cut to it, which makes the
   // shape an oval.
-  const std::int64_t ow = std::clamp<std::int64_t>(ovalWidth, 0, width);
-  const std::int64_t oh = std::clamp<std::int64_t>(ovalHeight, 0, height);
+  const std::int64_t ow = CornerOval(ovalWidth, width);
+  const std::int64_t oh = CornerOval(ovalHeight, height);
   if (ow == 0 || oh == 0) return Region(r);
   const std::int64_t half = oh / 2;
   std::vector<std::int32_t> runs;
@@ -342,15 +374,10 @@ Region RoundRectRegion(const Rect& r, std::int32_t ovalWidth, std::int32_t ovalH
 }
 
 Region ArcRegion(const Rect& r, std::int32_t startAngle, std::int32_t arcAngle) {
-  if (r.Empty() || Refused(r) || arcAngle == 0) return Region();
-  if (arcAngle >= 360 || arcAngle <= -360) return OvalRegion(r);
-  std::int64_t start = startAngle, extent = arcAngle;
-  if (extent < 0) {
-    start += extent;
-    extent = -extent;
-  }
-  start %= 360;
-  if (start < 0) start += 360;
+  ArcSweep arc;
+  if (r.Empty() || Refused(r) || !ResolveArc(startAngle, arcAngle, &arc)) return Region();
+  if (arc.full) return OvalRegion(r);
+  const std::int64_t start = arc.start, extent = arc.extent;
   const Sweep sweep{static_cast<double>(start), static_cast<double>(extent)};
   const double thresholds[2] = {static_cast<double>(start), static_cast<double>((start + extent) % 360)};
   const std::int64_t width = r.Width(), height = r.Height();
@@ -517,8 +544,8 @@ Region FrameRoundRectRegion(const Rect& r, std::int32_t ovalWidth, std::int32_t 
   if (inner.Empty()) return outer;
   // The inner corners are the outer ones less the pen on each side, so the
   // band keeps the pen's width round the corners.
-  const std::int64_t inner_ow = std::max<std::int64_t>(0, std::int64_t{ovalWidth} - 2 * std::int64_t{penWidth});
-  const std::int64_t inner_oh = std::max<std::int64_t>(0, std::int64_t{ovalHeight} - 2 * std::int64_t{penHeight});
+  const std::int64_t inner_ow = FrameInnerOval(ovalWidth, penWidth);
+  const std::int64_t inner_oh = FrameInnerOval(ovalHeight, penHeight);
   return outer.Difference(
       RoundRectRegion(inner, static_cast<std::int32_t>(inner_ow), static_cast<std::int32_t>(inner_oh)));
 }

@@ -259,6 +259,11 @@ bool ConvertPixelRow(const PixMapInfo& map, const std::uint8_t* row, std::size_t
   return ConvertRow(map, Direct32Layout(map, rows), nullptr, row, rowSize, width, out);
 }
 
+bool ConvertBitmapRow(const BitmapOp& op, const std::uint8_t* row, std::size_t rowSize, std::int32_t width,
+                      Rgba8* out) {
+  return ConvertRow(op.map, Direct32Layout(op.map, op.rows), nullptr, row, rowSize, width, out);
+}
+
 BitmapOutcome DrawBitmap(GraphicsPort& port, const Picture& picture, const BitmapOp& op,
                          const SourceCoverage* coverage) {
   BitmapOutcome outcome;

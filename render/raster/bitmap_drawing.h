@@ -21,6 +21,10 @@ namespace pictrender {
 bool ConvertPixelRow(const PixMapInfo& map, const std::uint8_t* row, std::size_t rowSize, std::int32_t width,
                      Rgba8* out);
 
+// The same for a bitmap opcode's rows, laid out as its record says.
+bool ConvertBitmapRow(const BitmapOp& op, const std::uint8_t* row, std::size_t rowSize, std::int32_t width,
+                      Rgba8* out);
+
 struct BitmapOutcome {
   bool drawn = false;
   std::uint64_t pixels = 0;  // device pixels visited

@@ -118,6 +118,9 @@ bool GraphicsPort::Apply(const StateChange& c) {
     case StateField::kFontName:
       text.font = static_cast<std::int16_t>(c.a);
       text.fontName = c.text;
+      // A picture names only the fonts it uses; a hostile one is still
+      // bounded by its own size, one entry per number.
+      text.fontNames[static_cast<std::int16_t>(c.a)] = c.text;
       return true;
     case StateField::kTxFace: text.face = static_cast<std::uint8_t>(c.a); return true;
     case StateField::kTxMode: text.mode = static_cast<std::uint16_t>(c.a); return true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct TextState {
   Point ratioDenom{1, 1};
   std::string lineJustify;  // as stored, for the text engine
   std::string glyphState;
+  Point location{};  // the last text location, picture coordinates
+  // FontName binds its name to its number for every later TxFont of it.
+  std::map<std::int16_t, std::string> fontNames;
 };
 
 class GraphicsPort {

@@ -9,11 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "render/raster/bitmap_drawing.h"
-#include "render/raster/graphics_port.h"
-#include "render/raster/quicktime_drawing.h"
-#include "render/raster/shape_drawing.h"
-#include "render/raster/text_drawing.h"
+#include "render/raster/drawing_procs.h"
 
 namespace pictrender {
 namespace {
@@ -39,13 +35,14 @@ std::string Join(std::initializer_list<std::string_view> parts) {
 
 class Player {
  public:
-  Player(const Picture& picture, const RenderOptions& options, RenderOutcome* out)
+  Player(const Picture& picture, const RenderOptions& options, RenderOutcome* out, DrawingProcs* beside)
       : picture_(picture),
         options_(options),
         out_(out),
         port_(&out->canvas, out->plan.shown),
-        shapes_(port_, picture),
-        text_(&port_) {
+        raster_(port_, picture),
+        beside_(beside) {
+    if (beside_ != nullptr) raster_.KeepTouched(&touched_);
     for (std::size_t k = 0; k < kKindCount; ++k) out_->kinds.push_back(KindCount{kKindNames[k]});
     port_.print = options.print;
     port_.leaveOutText = options.leaveOutText;
@@ -119,12 +116,30 @@ class Player {
       awaitingFallback_ = false;
     }
     if (!port_.Apply(c)) ++unknownColors_;
-    shapes_.Observe(c);
-    text_.Observe(c);
+    raster_.StdState(c);
+    if (beside_ != nullptr) beside_->StdState(c);
+  }
+
+  DrawCall Call() const {
+    DrawCall call;
+    call.port = &port_;
+    call.allowance = budget_ > spent_ ? budget_ - spent_ : 0;
+    call.hilite = raster_.HiliteArmed();
+    return call;
+  }
+  // The same drawing for the procedures beside the raster ones, after it.
+  DrawCall Beside(DrawCall call) const {
+    call.touched = &touched_;
+    return call;
   }
 
   void Play(const Operation&, const BitmapOp& op) {
-    if (text_.InRotatedBlockAfterText()) return;  // the rotated text's picture for screens: drawn as text
+    // The rotated text's picture for screens: drawn as text. (The
+    // procedures beside decide for themselves.)
+    if (raster_.InRotatedBlockAfterText()) {
+      if (beside_ != nullptr && !overBudget_) beside_->StdBits(op, nullptr, Beside(Call()));
+      return;
+    }
     // The first bitmap after an image left undrawn is its fallback.
     if (awaitingFallback_) {
       qtProblems_.back().second = true;
@@ -152,7 +167,9 @@ class Player {
                     Rect{0, 0, static_cast<std::int32_t>(op.map.bounds.Height()), static_cast<std::int32_t>(op.map.bounds.Width())});
       uncompressedMatte_.reset();
     }
-    const BitmapOutcome r = DrawBitmap(port_, picture_, *b, matte ? &*matte : nullptr);
+    const DrawCall call = Call();
+    const BitmapOutcome r = raster_.StdBits(*b, matte ? &*matte : nullptr, call);
+    if (beside_ != nullptr) beside_->StdBits(*b, matte ? &*matte : nullptr, Beside(call));
     Spend(r.pixels + clipWork_);
     if (r.drawn) ++K(kBitmap).drawn;
     if (!r.problem.empty()) bitmapProblems_.push_back(r.problem);
@@ -169,7 +186,13 @@ class Player {
     QuickTimeLimits limits;
     limits.maxPixels = options_.maxDecodePixels != 0 ? options_.maxDecodePixels : kDefaultMaxPixels;
     limits.workUnits = budget_ > spent_ ? budget_ - spent_ : 0;
-    QuickTimeOutcome r = DrawQuickTime(port_, q, limits);
+    const DrawCall call = Call();
+    QuickTimeOutcome r = raster_.StdQuickTime(q, limits, call);
+    if (beside_ != nullptr) {
+      // The procedures beside draw what the raster drew, where it placed it.
+      touched_ = r.status == QuickTimeOutcome::kDrawn ? Region(port_.DeviceRect(r.placed)) : Region();
+      beside_->StdQuickTime(q, limits, Beside(call));
+    }
     if (r.status == QuickTimeOutcome::kImageFollows) ReadUncompressedMatte(q.record, limits, &r);
     out_->decodedPixels += r.decodedPixels;
     Spend(r.decodedPixels + r.pixels + clipWork_);
@@ -222,34 +245,58 @@ class Player {
   }
   void Play(const Operation&, const LineOp& l) {
     EndFallback();
-    DrawShape(kLine, l);
+    DrawLine(l);
   }
-  template <typename Op>
-  void DrawShape(Kind k, const Op& op) {
+  static ShapeOutcome Std(DrawingProcs& procs, const ShapeOp& op, const DrawCall& call) {
+    switch (op.kind) {
+      case ShapeKind::kRect: return procs.StdRect(op, call);
+      case ShapeKind::kRRect: return procs.StdRRect(op, call);
+      case ShapeKind::kOval: return procs.StdOval(op, call);
+      case ShapeKind::kArc: return procs.StdArc(op, call);
+      case ShapeKind::kPoly: return procs.StdPoly(op, call);
+      case ShapeKind::kRgn: return procs.StdRgn(op, call);
+    }
+    return ShapeOutcome{};
+  }
+  void DrawShape(Kind k, const ShapeOp& op) {
     ++K(k).found;
     if (overBudget_) return;
-    const ShapeOutcome r = shapes_.Draw(op, budget_ > spent_ ? budget_ - spent_ : 0);
+    const DrawCall call = Call();
+    const ShapeOutcome r = Std(raster_, op, call);
+    if (beside_ != nullptr) Std(*beside_, op, Beside(call));
+    Tally(k, r);
+  }
+  void DrawLine(const LineOp& op) {
+    const LineEnds ends = ResolveLine(op, port_.pen.location);
+    port_.pen.location = ends.end;
+    ++K(kLine).found;
+    if (overBudget_) return;
+    const DrawCall call = Call();
+    const ShapeOutcome r = raster_.StdLine(op, ends, call);
+    if (beside_ != nullptr) beside_->StdLine(op, ends, Beside(call));
+    Tally(kLine, r);
+  }
+  void Tally(Kind k, const ShapeOutcome& r) {
     Spend(r.pixels + clipWork_);
     if (r.overLimit) StopAtWorkLimit();
     if (r.drawn) ++K(k).drawn;
   }
   void Play(const Operation&, const TextOp& t) {
     EndFallback();
+    port_.text.location = NextTextLocation(port_.text.location, t);
+    port_.pen.location = port_.text.location;
     ++K(kText).found;
     if (overBudget_) return;
-    const TextDrawOutcome r = text_.Draw(t, budget_ > spent_ ? budget_ - spent_ : 0);
+    const DrawCall call = Call();
+    const TextDrawOutcome r = raster_.StdText(t, call);
+    if (beside_ != nullptr) beside_->StdText(t, Beside(call));
     Spend(r.pixels);
     if (r.drawn) ++K(kText).drawn;
   }
   void Play(const Operation&, const CommentOp& c) {
     ++K(kComment).found;
-    // On a screen QuickDraw passes every comment over (they are for
-    // printer drivers); a printer follows them.
-    if (!options_.print) return;
-    // Both may follow one comment; either counts it as followed.
-    const bool byShapes = shapes_.Observe(c);
-    const bool byText = text_.Comment(c);
-    if (byShapes || byText) ++K(kComment).drawn;
+    if (raster_.StdComment(c, options_.print, port_)) ++K(kComment).drawn;
+    if (beside_ != nullptr) beside_->StdComment(c, options_.print, port_);
   }
   // A bitmap or QuickTime opcode the model passed over: its record could not
   // be read (a depth or mask it does not take, parts that do not fit).
@@ -325,8 +372,9 @@ class Player {
   const RenderOptions& options_;
   RenderOutcome* out_;
   GraphicsPort port_;
-  ShapeDrawer shapes_;
-  TextDrawing text_;
+  RasterProcs raster_;
+  DrawingProcs* beside_;
+  Region touched_;
   std::uint64_t budget_ = 0;
   std::uint64_t spent_ = 0;
   std::uint64_t clipWork_ = 1;
@@ -346,6 +394,10 @@ class Player {
 }  // namespace
 
 RenderOutcome RenderPicture(const Picture& picture, const RenderOptions& options) {
+  return RenderPictureBeside(picture, options, nullptr);
+}
+
+RenderOutcome RenderPictureBeside(const Picture& picture, const RenderOptions& options, DrawingProcs* beside) {
   RenderOutcome out;
   if (picture.frame.Empty()) {
     out.status = RenderStatus::kEmptyFrame;
@@ -362,7 +414,7 @@ RenderOutcome RenderPicture(const Picture& picture, const RenderOptions& options
   }
   Rgba8 bg = options.background;
   out.canvas.Reset(static_cast<std::int32_t>(out.plan.width), static_cast<std::int32_t>(out.plan.height), bg);
-  Player player(picture, options, &out);
+  Player player(picture, options, &out, beside);
   player.Run();
   return out;
 }

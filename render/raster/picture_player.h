@@ -59,4 +59,10 @@ inline constexpr const char* kKindNames[] = {"bitmap", "quicktime", "shape", "li
 // May throw std::bad_alloc (the canvas, rows); nothing else.
 RenderOutcome RenderPicture(const Picture& picture, const RenderOptions& options);
 
+class DrawingProcs;
+// RenderPicture, with `beside` (when not null) given every state change and
+// drawing right after the raster drawers, with the same state: a second
+// backend played by the one state machine, the raster canvas beside it.
+RenderOutcome RenderPictureBeside(const Picture& picture, const RenderOptions& options, DrawingProcs* beside);
+
 }  // namespace pictrender

@@ -46,20 +46,41 @@ std::int32_t Clamp30(std::int64_t v) {
 
 }  // namespace
 
-std::int32_t ShapeDrawer::PenWidth() const {
-  const std::int32_t w = port_.pen.size.h;
+LineEnds ResolveLine(const LineOp& op, Point pen) {
+  const Point start = op.fromPen ? pen : op.from;
+  // Relative lines can walk the pen anywhere; it stays within ±2^30.
+  const Point end = op.relative
+                        ? Point{Clamp30(std::int64_t{start.v} + op.to.v), Clamp30(std::int64_t{start.h} + op.to.h)}
+                        : op.to;
+  return LineEnds{start, end};
+}
+
+std::int32_t DevicePenWidth(const GraphicsPort& port) {
+  const std::int32_t w = port.pen.size.h;
   if (w <= 0) return 0;
-  const std::int64_t d = ScaleRounded(w, std::max(1, port_.canvas().width), std::max<std::int64_t>(1, port_.frame().Width()));
+  const std::int64_t d = ScaleRounded(w, std::max(1, port.canvas().width), std::max<std::int64_t>(1, port.frame().Width()));
   return Clamp32(std::max<std::int64_t>(1, d));
 }
 
-std::int32_t ShapeDrawer::PenHeight() const {
-  const std::int32_t h = port_.pen.size.v;
+std::int32_t DevicePenHeight(const GraphicsPort& port) {
+  const std::int32_t h = port.pen.size.v;
   if (h <= 0) return 0;
   const std::int64_t d =
-      ScaleRounded(h, std::max(1, port_.canvas().height), std::max<std::int64_t>(1, port_.frame().Height()));
+      ScaleRounded(h, std::max(1, port.canvas().height), std::max<std::int64_t>(1, port.frame().Height()));
   return Clamp32(std::max<std::int64_t>(1, d));
 }
+
+std::int32_t DeviceOvalWidth(const GraphicsPort& port) {
+  return Clamp32(ScaleRounded(port.ovalSize.h, std::max(1, port.canvas().width), std::max<std::int64_t>(1, port.frame().Width())));
+}
+
+std::int32_t DeviceOvalHeight(const GraphicsPort& port) {
+  return Clamp32(
+      ScaleRounded(port.ovalSize.v, std::max(1, port.canvas().height), std::max<std::int64_t>(1, port.frame().Height())));
+}
+
+std::int32_t ShapeDrawer::PenWidth() const { return DevicePenWidth(port_); }
+std::int32_t ShapeDrawer::PenHeight() const { return DevicePenHeight(port_); }
 
 void ShapeDrawer::Observe(const StateChange& change) {
   switch (change.field) {
@@ -131,6 +152,7 @@ std::uint64_t ShapeDrawer::PaintPattern(const Region& device, Which which, std::
     tileCurrent_[w] = true;
   }
   const PatternTile& tile = tiles_[w];
+  if (touched_ != nullptr) *touched_ = device;
   const bool hilite = TakeHilite();
   // HiliteMode turns the next drawing in an xor mode into hilite.
   if (hilite && ModeOf(mode).xorLike) mode = kHilite;
@@ -152,6 +174,7 @@ std::uint64_t ShapeDrawer::PaintPattern(const Region& device, Which which, std::
 }
 
 std::uint64_t ShapeDrawer::Invert(const Region& device) {
+  if (touched_ != nullptr) *touched_ = device;
   // Black through xor complements every component of the destination.
   SolidSource black(Rgba8{0, 0, 0, 255});
   return port_.Paint(device, black, TakeHilite() ? std::uint16_t{kHilite} : std::uint16_t{kPatCopy + 2});
@@ -168,13 +191,7 @@ Region ShapeDrawer::ShapeRegion(const ShapeOp& op, const Rect& device, const std
                                 const Region& region) const {
   switch (op.kind) {
     case ShapeKind::kRect: return Region(device);
-    case ShapeKind::kRRect: {
-      const std::int64_t ow = ScaleRounded(port_.ovalSize.h, std::max(1, port_.canvas().width),
-                                           std::max<std::int64_t>(1, port_.frame().Width()));
-      const std::int64_t oh = ScaleRounded(port_.ovalSize.v, std::max(1, port_.canvas().height),
-                                           std::max<std::int64_t>(1, port_.frame().Height()));
-      return RoundRectRegion(device, Clamp32(ow), Clamp32(oh));
-    }
+    case ShapeKind::kRRect: return RoundRectRegion(device, DeviceOvalWidth(port_), DeviceOvalHeight(port_));
     case ShapeKind::kOval: return OvalRegion(device);
     case ShapeKind::kArc: return ArcRegion(device, op.startAngle, op.arcAngle);
     case ShapeKind::kPoly: {
@@ -194,13 +211,8 @@ Region ShapeDrawer::FrameRegion(const ShapeOp& op, const Rect& device, const std
   if (pw <= 0 || ph <= 0) return Region();
   switch (op.kind) {
     case ShapeKind::kRect: return FrameRectRegion(device, pw, ph);
-    case ShapeKind::kRRect: {
-      const std::int64_t ow = ScaleRounded(port_.ovalSize.h, std::max(1, port_.canvas().width),
-                                           std::max<std::int64_t>(1, port_.frame().Width()));
-      const std::int64_t oh = ScaleRounded(port_.ovalSize.v, std::max(1, port_.canvas().height),
-                                           std::max<std::int64_t>(1, port_.frame().Height()));
-      return FrameRoundRectRegion(device, Clamp32(ow), Clamp32(oh), pw, ph);
-    }
+    case ShapeKind::kRRect:
+      return FrameRoundRectRegion(device, DeviceOvalWidth(port_), DeviceOvalHeight(port_), pw, ph);
     case ShapeKind::kOval: return FrameOvalRegion(device, pw, ph);
     case ShapeKind::kArc: return FrameArcRegion(device, op.startAngle, op.arcAngle, pw, ph);
     case ShapeKind::kPoly: {
@@ -263,6 +275,7 @@ std::vector<Point> ShapeDrawer::SmoothedCurve() const {
 }
 
 ShapeOutcome ShapeDrawer::Draw(const ShapeOp& op, std::uint64_t allowance) {
+  if (touched_ != nullptr) *touched_ = Region();
   ShapeOutcome out;
   out.drawn = true;
   const bool smoothing = op.kind == ShapeKind::kPoly && smooth_.open && smooth_.smooth;
@@ -346,15 +359,10 @@ ShapeOutcome ShapeDrawer::Draw(const ShapeOp& op, std::uint64_t allowance) {
   return out;
 }
 
-ShapeOutcome ShapeDrawer::Draw(const LineOp& op, std::uint64_t allowance) {
+ShapeOutcome ShapeDrawer::Draw(const LineOp&, Point start, Point end, std::uint64_t allowance) {
+  if (touched_ != nullptr) *touched_ = Region();
   ShapeOutcome out;
   out.drawn = true;
-  const Point start = op.fromPen ? port_.pen.location : op.from;
-  // Relative lines can walk the pen anywhere; it stays within ±2^30.
-  const Point end = op.relative
-                        ? Point{Clamp30(std::int64_t{start.v} + op.to.v), Clamp30(std::int64_t{start.h} + op.to.h)}
-                        : op.to;
-  port_.pen.location = end;
   if (smooth_.open && smooth_.smooth && !smooth_.ignoring && smooth_.points.size() < kMaxControlPoints) {
     // Before PolyIgnore the lines trace the control points (often under an
     // empty clip): a line's start where the last one did not end, then its

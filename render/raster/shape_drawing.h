@@ -21,6 +21,21 @@ struct ShapeOutcome {
   bool overLimit = false;    // not built: it would cost more than the allowance
 };
 
+// The pen's size and the corner oval in device pixels, as every backend
+// takes them: the picture size × the scale, rounded to the nearest (halves
+// away from zero); a pen that draws at all at least 1.
+std::int32_t DevicePenWidth(const GraphicsPort& port);
+std::int32_t DevicePenHeight(const GraphicsPort& port);
+std::int32_t DeviceOvalWidth(const GraphicsPort& port);
+std::int32_t DeviceOvalHeight(const GraphicsPort& port);
+
+// Where a line opcode starts and ends with the pen at `pen`: the pen then
+// moves to `end`.
+struct LineEnds {
+  Point start, end;
+};
+LineEnds ResolveLine(const LineOp& op, Point pen);
+
 class ShapeDrawer {
  public:
   ShapeDrawer(GraphicsPort& port, const Picture& picture) : port_(port), picture_(picture) {}
@@ -28,13 +43,21 @@ class ShapeDrawer {
   // `allowance`: the work left (in the player's pixel units); a drawing
   // whose building would cost more is not built, and its cost returned.
   ShapeOutcome Draw(const ShapeOp& op, std::uint64_t allowance);
-  ShapeOutcome Draw(const LineOp& op, std::uint64_t allowance);
+  // A line from `start` to `end` (the player has resolved them and moved
+  // the pen).
+  ShapeOutcome Draw(const LineOp& op, Point start, Point end, std::uint64_t allowance);
   // Every state change passes here after the port took it: HiliteMode
   // marks the next drawing, pixel patterns are decoded once.
   void Observe(const StateChange& change);
   // The polygon comments (PolyBegin, PolyEnd, PolyIgnore, PolySmooth,
   // picPlyClo). True for a comment it follows.
   bool Observe(const CommentOp& comment);
+
+  // Whether HiliteMode marks the next drawing.
+  bool HiliteArmed() const { return hiliteNext_; }
+  // When set, each drawing leaves there the device region it painted
+  // (before the clip), or empties it when it painted nothing.
+  void KeepTouched(Region* touched) { touched_ = touched; }
 
   // A pen dimension in device pixels: the picture size × the scale,
   // rounded to the nearest, at least 1 for a pen that draws at all.
@@ -77,6 +100,7 @@ class ShapeDrawer {
   PatternTile tiles_[3];
   bool tileCurrent_[3] = {false, false, false};
   SmoothPolygon smooth_;
+  Region* touched_ = nullptr;
 };
 
 }  // namespace pictrender

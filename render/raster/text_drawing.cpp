@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "render/raster/transfer_modes.h"
@@ -144,20 +145,67 @@ class CoverageRows {
 TextDrawing::TextDrawing(GraphicsPort* port) : port_(port) {}
 TextDrawing::~TextDrawing() = default;
 
-void TextDrawing::Observe(const StateChange& change) {
-  if (change.field != StateField::kFontName) return;
-  // A picture names only the fonts it uses; a hostile one is still bounded
-  // by its own size, one entry per number.
-  fontNames_[static_cast<std::int16_t>(change.a)] = change.text;
+Point NextTextLocation(Point last, const TextOp& op) {
+  Point p = last;
+  if (op.absolute) {
+    p = op.location;
+  } else {
+    p.h += op.location.h;
+    p.v += op.location.v;
+  }
+  p.h = std::clamp<std::int32_t>(p.h, -0x40000000, 0x40000000);
+  p.v = std::clamp<std::int32_t>(p.v, -0x40000000, 0x40000000);
+  return p;
 }
 
-bool TextDrawing::Comment(const CommentOp& c) {
+TextStyle PortTextStyle(const GraphicsPort& port) {
+  const TextState& ts = port.text;
+  TextStyle style;
+  style.fontNumber = ts.font;
+  if (const auto it = ts.fontNames.find(ts.font); it != ts.fontNames.end()) style.fontName = it->second;
+  style.size = ts.size >= 1 ? std::min(ts.size, std::int32_t{32767}) : 12;
+  style.face = ts.face;
+  return style;
+}
+
+Rect CharacterBox(double x0, double y0, double advance, const FontMetrics& metrics) {
+  const double l = std::min(x0, x0 + advance), r = std::max(x0, x0 + advance);
+  const auto clampD = [](double v) { return static_cast<std::int32_t>(std::clamp(std::round(v), -1e9, 1e9)); };
+  return Rect{clampD(y0 - metrics.ascent), clampD(l), clampD(y0 + metrics.descent), clampD(r)};
+}
+
+TextPlacement PlaceText(const GraphicsPort& port, const TextRotation& rotation) {
+  TextPlacement p;
+  const Canvas& canvas = port.canvas();
+  const Rect& frame = port.frame();
+  const TextState& ts = port.text;
+  p.sx = static_cast<double>(canvas.width) / static_cast<double>(frame.Width());
+  p.sy = static_cast<double>(canvas.height) / static_cast<double>(frame.Height());
+  // TxRatio scales the glyphs numer / denom on each axis. The engine draws
+  // at one scale (the vertical one); the horizontal ratio is applied to the
+  // coverage afterwards. Turned text keeps one scale.
+  const double rh = Ratio(ts.ratioNumer.h, ts.ratioDenom.h);
+  const double rv = Ratio(ts.ratioNumer.v, ts.ratioDenom.v);
+  p.glyphScale = p.sy * rv;
+  p.rotated = rotation.active && rotation.angle != 0;
+  p.angle = p.rotated ? rotation.angle : 0.0;
+  p.stretch = p.rotated ? 1.0 : (p.sx * rh) / p.glyphScale;
+  p.x0 = (static_cast<double>(ts.location.h) - port.origin.h - frame.left) * p.sx;
+  p.y0 = (static_cast<double>(ts.location.v) - port.origin.v - frame.top) * p.sy;
+  p.pivotX = p.x0 + rotation.centerH * p.sx;
+  p.pivotY = p.y0 + rotation.centerV * p.sy;
+  p.spExtra = std::clamp(static_cast<double>(ts.spExtra) / 65536.0, -32767.0, 32767.0) * p.glyphScale;
+  // ChExtra records the colour port's chExtra field: 4.12 fixed point.
+  p.chExtra = static_cast<double>(static_cast<std::int16_t>(ts.chExtra & 0xFFFF)) / 4096.0 * p.glyphScale;
+  return p;
+}
+
+bool FollowTextComment(const CommentOp& c, TextRotation* rotation) {
   const std::size_t size = c.data != nullptr ? c.size : 0;
   switch (c.kind) {
     case kCommentTextBegin: {
-      block_ = RotatedBlock{};
-      block_.active = true;
-      block_.clip = port_->clip;
+      *rotation = TextRotation{};
+      rotation->active = true;
       // tJus, tFlip (bytes), tAngle (integer degrees), tLine, tCmnt, then
       // the angle again as Fixed in the longer form, which wins.
       double angle = 0;
@@ -168,33 +216,37 @@ bool TextDrawing::Comment(const CommentOp& c) {
       }
       angle = std::fmod(angle, 360.0);
       if (angle < 0) angle += 360.0;
-      block_.angle = angle;
+      rotation->angle = angle;
       return true;
     }
     case kCommentTextCenter:
       // y then x, each Fixed: the centre of rotation from the text's location.
-      if (block_.active && size >= 8) {
-        block_.centerV = Fixed(c.data);
-        block_.centerH = Fixed(c.data + 4);
+      if (rotation->active && size >= 8) {
+        rotation->centerV = Fixed(c.data);
+        rotation->centerH = Fixed(c.data + 4);
       }
       return true;
-    case kCommentTextEnd: block_ = RotatedBlock{}; return true;
+    case kCommentTextEnd: *rotation = TextRotation{}; return true;
     default: return false;
   }
 }
 
-TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
-  TextDrawOutcome out;
-  // The text location: LongText sets it, the others move it from the last.
-  if (op.absolute) {
-    location_ = op.location;
-  } else {
-    location_.h += op.location.h;
-    location_.v += op.location.v;
+bool TextDrawing::Comment(const CommentOp& c) {
+  const bool begins = c.kind == kCommentTextBegin;
+  if (!FollowTextComment(c, &block_)) return false;
+  if (begins) {
+    block_.drewText = false;
+    block_.clip = port_->clip;
+  } else if (!block_.active) {
+    block_ = RotatedBlock{};
   }
-  location_.h = std::clamp<std::int32_t>(location_.h, -0x40000000, 0x40000000);
-  location_.v = std::clamp<std::int32_t>(location_.v, -0x40000000, 0x40000000);
-  port_->pen.location = location_;
+  return true;
+}
+
+TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
+  // The player has set the text location (and the pen to it).
+  TextDrawOutcome out;
+  const Point location_ = port_->text.location;
 
   if (!engineTried_) {
     engineTried_ = true;
@@ -203,37 +255,26 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   if (engine_ == nullptr) return out;
 
   Canvas& canvas = port_->canvas();
-  const Rect& frame = port_->frame();
-  const double sx = static_cast<double>(canvas.width) / static_cast<double>(frame.Width());
-  const double sy = static_cast<double>(canvas.height) / static_cast<double>(frame.Height());
   const TextState& ts = port_->text;
 
-  TextStyle style;
-  style.fontNumber = ts.font;
-  if (const auto it = fontNames_.find(ts.font); it != fontNames_.end()) style.fontName = it->second;
-  style.size = ts.size >= 1 ? std::min(ts.size, std::int32_t{32767}) : 12;
-  style.face = ts.face;
-
-  // TxRatio scales the glyphs numer / denom on each axis. The engine draws
-  // at one scale (the vertical one); the horizontal ratio is applied to the
-  // coverage afterwards. Turned text keeps one scale.
-  const double rh = Ratio(ts.ratioNumer.h, ts.ratioDenom.h);
-  const double rv = Ratio(ts.ratioNumer.v, ts.ratioDenom.v);
-  const double glyphScale = sy * rv;
-  const bool rotated = block_.active && block_.angle != 0;
-  const double angle = rotated ? block_.angle : 0.0;
-  const double stretch = rotated ? 1.0 : (sx * rh) / glyphScale;
+  const TextStyle style = PortTextStyle(*port_);
+  const TextPlacement place = PlaceText(*port_, block_);
+  const double sx = place.sx;
+  const double glyphScale = place.glyphScale;
+  const bool rotated = place.rotated;
+  const double angle = place.angle;
+  const double stretch = place.stretch;
   const bool stretched = std::abs(stretch - 1.0) > 1e-9;
 
   // The left end of the baseline, device pixels.
-  double x0 = (static_cast<double>(location_.h) - port_->origin.h - frame.left) * sx;
-  double y0 = (static_cast<double>(location_.v) - port_->origin.v - frame.top) * sy;
+  double x0 = place.x0;
+  double y0 = place.y0;
   const double cosA = std::cos(angle * kPi / 180.0);
   const double sinA = std::sin(angle * kPi / 180.0);
   if (rotated) {
     // Turned clockwise about the centre TextCenter gave, from the location.
-    const double cx = x0 + block_.centerH * sx;
-    const double cy = y0 + block_.centerV * sy;
+    const double cx = place.pivotX;
+    const double cy = place.pivotY;
     const double dx = x0 - cx, dy = y0 - cy;
     x0 = cx + dx * cosA - dy * sinA;
     y0 = cy + dx * sinA + dy * cosA;
@@ -269,9 +310,8 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   sink.workLimit = workLimit;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(op.bytes.data());
   const std::size_t n = op.bytes.size();
-  const double spExtra = std::clamp(static_cast<double>(ts.spExtra) / 65536.0, -32767.0, 32767.0) * glyphScale;
-  // ChExtra records the colour port's chExtra field: 4.12 fixed point.
-  const double chExtra = static_cast<double>(static_cast<std::int16_t>(ts.chExtra & 0xFFFF)) / 4096.0 * glyphScale;
+  const double spExtra = place.spExtra;
+  const double chExtra = place.chExtra;
   double advance = 0;  // along the baseline, in the engine's (unstretched) pixels
   const auto drawPiece = [&](std::size_t from, std::size_t count) {
     advance += hidden ? engine_->Measure(style, bytes + from, count, glyphScale)
@@ -287,7 +327,7 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
       if (chExtra == 0 && !space) continue;
       drawPiece(start, i + 1 - start);
       start = i + 1;
-      advance += space ? spExtra : chExtra;  // CharExtra widens every character but the space
+      advance += CharExtra(bytes[i], place);
     }
     if (start < n) drawPiece(start, n - start);
   }
@@ -313,10 +353,7 @@ TextDrawOutcome TextDrawing::Draw(const TextOp& op, std::uint64_t workLimit) {
   Rect area = coverage.Bounds();
   Rect boxRect{};
   if (box) {
-    const FontMetrics m = engine_->Metrics(style, glyphScale);
-    const double l = std::min(x0, x0 + advance * stretch), r = std::max(x0, x0 + advance * stretch);
-    const auto clampD = [](double v) { return static_cast<std::int32_t>(std::clamp(std::round(v), -1e9, 1e9)); };
-    boxRect = Rect{clampD(y0 - m.ascent), clampD(l), clampD(y0 + m.descent), clampD(r)};
+    boxRect = CharacterBox(x0, y0, advance * stretch, engine_->Metrics(style, glyphScale));
     if (!boxRect.Empty()) {
       area = area.Empty() ? boxRect
                           : Rect{std::min(area.top, boxRect.top), std::min(area.left, boxRect.left),
