@@ -11,17 +11,18 @@ set(allowed_pict2png pict2png png containers host pict include/pictfilter suppor
 
 # The renderer: each part its own folder and the parts below it.
 set(allowed_render_geometry render/geometry)
-set(allowed_render_quicktime render/quicktime render/geometry)
-set(allowed_render_text render/text render/geometry)
+set(allowed_render_loader render/loader)
+set(allowed_render_quicktime render/quicktime render/loader render/geometry)
+set(allowed_render_text render/text render/loader render/geometry)
 # The model reads the reader's opcode table, header rules and PackBits rows;
 # its operations carry QuickTime's image description.
 set(allowed_render_model render/model render/quicktime render/geometry
     pict/opcode_table.h pict/file_headers.h pict/packbits_engine.h pict/row_placers.h
     pict/row_byte_count.h pict/memory_byte_source.h)
-set(allowed_render_raster render/raster render/model render/quicktime render/text render/geometry)
+set(allowed_render_raster render/raster render/model render/quicktime render/text render/loader render/geometry)
 # The API's tests replay the fuzzer's findings through the fuzzer's own run
 # of an input.
-set(allowed_render_api render/api render/raster render/model render/quicktime render/text render/geometry
+set(allowed_render_api render/api render/raster render/model render/quicktime render/text render/loader render/geometry
     include/pictfilter fuzz/render_fuzz_run.h)
 
 # Users of the installed interface. The desktop loader needs nothing else;
@@ -33,10 +34,10 @@ set(allowed_python python include/pictfilter
     pict2png/picture_conversion.h pict2png/picture_report.h pict2png/file_type_detect.h pict2png/refusal_messages.h
     pict2png/image_writer.h pict2png/command_line.h host/filter_entries.h containers/resource_containers.h)
 
-set(test_support_only render/geometry render/quicktime render/text render/model render/raster render/api
+set(test_support_only render/geometry render/loader render/quicktime render/text render/model render/raster render/api
     python gdk-pixbuf)
 
-set(folders png containers host pict2png render/geometry render/quicktime render/text render/model
+set(folders png containers host pict2png render/geometry render/loader render/quicktime render/text render/model
     render/raster render/api python gdk-pixbuf)
 
 set(broken "")

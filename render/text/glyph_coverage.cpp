@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "render/text/freetype_entries.h"
+
 namespace pictrender {
 namespace {
 
@@ -81,7 +83,7 @@ void Render(FT_Library library, FT_Outline* outline, FT_SpanFunc spans, void* us
   params.gray_spans = spans;
   params.user = user;
   params.clip_box = clip;
-  FT_Outline_Render(library, outline, &params);
+  Ft().FT_Outline_Render(library, outline, &params);
 }
 
 }  // namespace
@@ -93,7 +95,7 @@ bool OutlineBatch::Fits(int points, int contours) const {
 
 void OutlineBatch::Append(FT_Outline* outline) {
   if (outline->n_points <= 0 || outline->n_contours <= 0) return;
-  if (FT_Outline_Get_Orientation(outline) == FT_ORIENTATION_POSTSCRIPT) FT_Outline_Reverse(outline);
+  if (Ft().FT_Outline_Get_Orientation(outline) == FT_ORIENTATION_POSTSCRIPT) Ft().FT_Outline_Reverse(outline);
   const auto base = static_cast<short>(points_.size());
   points_.insert(points_.end(), outline->points, outline->points + outline->n_points);
   tags_.insert(tags_.end(), outline->tags, outline->tags + outline->n_points);
@@ -136,7 +138,7 @@ void RenderOutlineToSink(FT_Library library, FT_Outline* outline, DeviceOrigin o
   // band of the clip's height and visits the clip's pixels, so a glyph far
   // larger than the canvas costs only what it shows.
   FT_BBox box;
-  FT_Outline_Get_CBox(outline, &box);
+  Ft().FT_Outline_Get_CBox(outline, &box);
   const std::int64_t reach = OutlineBatch::kMaxReach;
   std::int64_t left = std::clamp<std::int64_t>((static_cast<std::int64_t>(box.xMin) >> 6) - 1, -reach, reach);
   std::int64_t bottom = std::clamp<std::int64_t>((static_cast<std::int64_t>(box.yMin) >> 6) - 1, -reach, reach);
@@ -154,7 +156,7 @@ bool MaskBoxFor(const FT_Outline& outline, std::int32_t grow, std::int32_t shift
                 std::int64_t maxPixels, DeviceOrigin origin, const CoverageSink& sink, CoverageMask* mask) {
   if (outline.n_points <= 0) return false;
   FT_BBox box;
-  FT_Outline_Get_CBox(&outline, &box);
+  Ft().FT_Outline_Get_CBox(&outline, &box);
   // 26.6 to whole pixels, outwards.
   std::int64_t left = (static_cast<std::int64_t>(box.xMin) >> 6) - grow;
   std::int64_t bottom = (static_cast<std::int64_t>(box.yMin) >> 6) - grow - shiftDown;

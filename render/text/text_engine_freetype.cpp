@@ -1,10 +1,5 @@
-// The text engine over FreeType, with fonts found by fontconfig.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
-#include FT_OUTLINE_H
-#include FT_STROKER_H
-
+// The text engine over FreeType, with fonts found by fontconfig; both
+// libraries are opened when the first engine is made.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -17,6 +12,7 @@
 
 #include "render/text/font_discovery.h"
 #include "render/text/font_table.h"
+#include "render/text/freetype_entries.h"
 #include "render/text/glyph_coverage.h"
 #include "render/text/mac_roman_text.h"
 #include "render/text/symbol_font_text.h"
@@ -80,9 +76,9 @@ class FreeTypeTextEngine final : public TextEngine {
   explicit FreeTypeTextEngine(FT_Library library) : library_(library) {}
   ~FreeTypeTextEngine() override {
     for (auto& entry : faces_) {
-      if (entry.second != nullptr) FT_Done_Face(entry.second);
+      if (entry.second != nullptr) Ft().FT_Done_Face(entry.second);
     }
-    FT_Done_FreeType(library_);
+    Ft().FT_Done_FreeType(library_);
   }
   FreeTypeTextEngine(const FreeTypeTextEngine&) = delete;
   FreeTypeTextEngine& operator=(const FreeTypeTextEngine&) = delete;
@@ -137,17 +133,17 @@ const FreeTypeTextEngine::CachedGlyph* FreeTypeTextEngine::Shaped(const PlacedGl
   const GlyphKey key{face, glyph.index, size, std::lround(widthScale * 65536.0), glyph.choice.synthItalic, strength};
   if (const auto it = glyphCache_.find(key); it != glyphCache_.end()) return it->second ? &*it->second : nullptr;
   std::optional<CachedGlyph> entry;
-  if (SetSize(face, pixelsPerEm) && FT_Load_Glyph(face, glyph.index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+  if (SetSize(face, pixelsPerEm) && Ft().FT_Load_Glyph(face, glyph.index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
       face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points > 0) {
     FT_Outline* outline = &face->glyph->outline;
     if (widthScale != 1.0 || glyph.choice.synthItalic) {
       const FT_Matrix shape{Fixed(widthScale), Fixed(glyph.choice.synthItalic ? kItalicShear : 0.0), 0, 0x10000};
-      FT_Outline_Transform(outline, &shape);
+      Ft().FT_Outline_Transform(outline, &shape);
     }
     if (glyph.choice.synthBold) {
       // QuickDraw's bold smears each glyph one pixel to the right.
-      FT_Outline_EmboldenXY(outline, strength, 0);
-      FT_Outline_Translate(outline, strength / 2, 0);
+      Ft().FT_Outline_EmboldenXY(outline, strength, 0);
+      Ft().FT_Outline_Translate(outline, strength / 2, 0);
     }
     entry.emplace();
     entry->points.assign(outline->points, outline->points + outline->n_points);
@@ -170,12 +166,12 @@ FT_Face FreeTypeTextEngine::OpenFace(const FontFile& file) {
   auto it = faces_.find(key);
   if (it != faces_.end()) return it->second;
   FT_Face face = nullptr;
-  if (FT_New_Face(library_, file.path.c_str(), file.index, &face) != 0 || !FT_IS_SCALABLE(face) ||
+  if (Ft().FT_New_Face(library_, file.path.c_str(), file.index, &face) != 0 || !FT_IS_SCALABLE(face) ||
       face->units_per_EM == 0) {
-    if (face != nullptr) FT_Done_Face(face);
+    if (face != nullptr) Ft().FT_Done_Face(face);
     face = nullptr;
-  } else if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
-    FT_Done_Face(face);
+  } else if (Ft().FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+    Ft().FT_Done_Face(face);
     face = nullptr;
   }
   faces_.emplace(std::move(key), face);
@@ -217,7 +213,7 @@ FaceChoice FreeTypeTextEngine::Fallback(bool bold, bool italic) {
   auto it = fallbacks_.find(key);
   if (it != fallbacks_.end()) return it->second;
   FaceChoice choice;
-  for (const char* family : {"DejaVu Sans", "Liberation Sans"}) {
+  for (const char* family : kFallbackFamilies) {
     if (!FamilyInstalled(family)) continue;
     std::optional<FontFile> file = FindFontFile(family, bold, italic);
     if (!file) continue;
@@ -245,11 +241,11 @@ Layout FreeTypeTextEngine::LayOut(const TextStyle& style, const std::uint8_t* te
     const char32_t c = CharacterOf(font.encoding, text[i]);
     PlacedGlyph glyph;
     glyph.choice = layout.primary;
-    glyph.index = c != 0 ? FT_Get_Char_Index(layout.primary.face, c) : 0;
+    glyph.index = c != 0 ? Ft().FT_Get_Char_Index(layout.primary.face, c) : 0;
     if (glyph.index == 0 && c != 0) {
       const FaceChoice fallback = Fallback(bold || font.heavy, italic || font.slanted);
       if (fallback.face != nullptr) {
-        if (FT_UInt index = FT_Get_Char_Index(fallback.face, c); index != 0) {
+        if (FT_UInt index = Ft().FT_Get_Char_Index(fallback.face, c); index != 0) {
           glyph.choice = fallback;
           glyph.index = index;
         }
@@ -259,7 +255,7 @@ Layout FreeTypeTextEngine::LayOut(const TextStyle& style, const std::uint8_t* te
     // character it lacks is drawn as its missing-glyph box.
     if (glyph.index == 0 && IsControl(c)) continue;
     FT_Fixed units = 0;
-    if (FT_Get_Advance(glyph.choice.face, glyph.index, FT_LOAD_NO_SCALE, &units) != 0) units = 0;
+    if (Ft().FT_Get_Advance(glyph.choice.face, glyph.index, FT_LOAD_NO_SCALE, &units) != 0) units = 0;
     // In points, not device pixels, so the line scales exactly.
     const double outline = static_cast<double>(units) * size * layout.widthScale /
                            static_cast<double>(glyph.choice.face->units_per_EM);
@@ -280,7 +276,7 @@ bool FreeTypeTextEngine::SetSize(FT_Face face, double pixelsPerEm) {
   auto it = sizes_.find(face);
   if (it != sizes_.end() && it->second == size) return true;
   // At 72 dpi a point is a pixel.
-  if (FT_Set_Char_Size(face, 0, size, 72, 72) != 0) {
+  if (Ft().FT_Set_Char_Size(face, 0, size, 72, 72) != 0) {
     sizes_.erase(face);
     return false;
   }
@@ -323,8 +319,8 @@ void AppendRectangle(OutlineBatch* batch, double left, double right, double bott
   outline.points = points;
   outline.tags = tags;
   outline.contours = contours;
-  if (turned) FT_Outline_Transform(&outline, &turn);
-  FT_Outline_Translate(&outline, static_cast<FT_Pos>(std::lround(dx * 64)), static_cast<FT_Pos>(std::lround(dy * 64)));
+  if (turned) Ft().FT_Outline_Transform(&outline, &turn);
+  Ft().FT_Outline_Translate(&outline, static_cast<FT_Pos>(std::lround(dx * 64)), static_cast<FT_Pos>(std::lround(dy * 64)));
   if (batch->Fits(outline)) batch->Append(&outline);
 }
 
@@ -439,8 +435,8 @@ double FreeTypeTextEngine::Draw(const TextStyle& style, const std::uint8_t* text
     placed.contours = scratchContours.data();
     placed.flags = cached->flags;
     FT_Outline* outline = &placed;
-    if (turned) FT_Outline_Transform(outline, &turn);
-    FT_Outline_Translate(outline, static_cast<FT_Pos>(std::lround(dx * 64)), static_cast<FT_Pos>(std::lround(dy * 64)));
+    if (turned) Ft().FT_Outline_Transform(outline, &turn);
+    Ft().FT_Outline_Translate(outline, static_cast<FT_Pos>(std::lround(dx * 64)), static_cast<FT_Pos>(std::lround(dy * 64)));
     if (!glyphs.Fits(*outline)) {
       DrawBatch(&glyphs, &underlines, origin, style.face, scale, sink);
       glyphs.Clear();
@@ -468,27 +464,27 @@ void FreeTypeTextEngine::DrawBatch(OutlineBatch* glyphs, OutlineBatch* underline
       FT_Stroker stroker = nullptr;
       CoverageMask inside;
       CoverageMask around;
-      if (radius > 0 && FT_Stroker_New(library_, &stroker) == 0) {
-        FT_Stroker_Set(stroker, radius, FT_STROKER_LINECAP_BUTT, FT_STROKER_LINEJOIN_ROUND, 0);
+      if (radius > 0 && Ft().FT_Stroker_New(library_, &stroker) == 0) {
+        Ft().FT_Stroker_Set(stroker, radius, FT_STROKER_LINECAP_BUTT, FT_STROKER_LINEJOIN_ROUND, 0);
         FT_UInt points = 0;
         FT_UInt contours = 0;
-        const FT_StrokerBorder border = FT_Outline_GetOutsideBorder(&shape);
+        const FT_StrokerBorder border = Ft().FT_Outline_GetOutsideBorder(&shape);
         FT_Outline grown{};
         const std::int32_t grow = static_cast<std::int32_t>(std::ceil(scale)) + 1;
-        if (FT_Stroker_ParseOutline(stroker, &shape, false) == 0 &&
-            FT_Stroker_GetBorderCounts(stroker, border, &points, &contours) == 0 && points > 0 &&
+        if (Ft().FT_Stroker_ParseOutline(stroker, &shape, false) == 0 &&
+            Ft().FT_Stroker_GetBorderCounts(stroker, border, &points, &contours) == 0 && points > 0 &&
             points <= static_cast<FT_UInt>(OutlineBatch::kMaxPoints) * 4 &&
-            FT_Outline_New(library_, points, static_cast<FT_Int>(contours), &grown) == 0) {
+            Ft().FT_Outline_New(library_, points, static_cast<FT_Int>(contours), &grown) == 0) {
           grown.n_points = 0;
           grown.n_contours = 0;
-          FT_Stroker_ExportBorder(stroker, border, &grown);
+          Ft().FT_Stroker_ExportBorder(stroker, border, &grown);
           if (MaskBoxFor(shape, grow, shift, shift, kMaxMaskPixels, origin, sink, &around)) {
             inside = around;
             RenderOutlineToMask(library_, &shape, &inside);
             RenderOutlineToMask(library_, &grown, &around);
             if (shift > 0) {
               const auto offset = static_cast<FT_Pos>(std::lround(scale * 64));
-              FT_Outline_Translate(&grown, offset, -offset);
+              Ft().FT_Outline_Translate(&grown, offset, -offset);
               RenderOutlineToMask(library_, &grown, &around);
             }
             for (std::size_t i = 0; i < around.alpha.size(); ++i) {
@@ -497,9 +493,9 @@ void FreeTypeTextEngine::DrawBatch(OutlineBatch* glyphs, OutlineBatch* underline
             EmitMask(around, origin, sink);
             drawn = true;
           }
-          FT_Outline_Done(library_, &grown);
+          Ft().FT_Outline_Done(library_, &grown);
         }
-        FT_Stroker_Done(stroker);
+        Ft().FT_Stroker_Done(stroker);
       }
     }
     if (!drawn) RenderOutlineToSink(library_, &shape, origin, sink);
@@ -514,9 +510,9 @@ void FreeTypeTextEngine::DrawBatch(OutlineBatch* glyphs, OutlineBatch* underline
 
 std::unique_ptr<TextEngine> TextEngine::Create() {
   try {
-    if (!FontsAvailable()) return nullptr;
+    if (FreeTypeLibrary() == nullptr || !FontsAvailable()) return nullptr;
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return nullptr;
+    if (Ft().FT_Init_FreeType(&library) != 0) return nullptr;
     auto engine = std::make_unique<FreeTypeTextEngine>(library);
     if (!engine->HasAnyFace()) return nullptr;
     return engine;
