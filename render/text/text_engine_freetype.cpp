@@ -1,6 +1,7 @@
 // The text engine over FreeType, with fonts found by fontconfig; both
 // libraries are opened when the first engine is made.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -71,6 +72,19 @@ bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
 
 FT_Fixed Fixed(double v) { return static_cast<FT_Fixed>(std::lround(v * 65536.0)); }
 
+// A glyph in a batch: its outline's id, its points and contours there (moved
+// by tx, ty in 26.6 and reoriented as the batch needs).
+struct BatchGlyph {
+  std::uint64_t id = 0;
+  FT_Pos tx = 0;
+  FT_Pos ty = 0;
+  bool reversed = false;
+  std::size_t firstPoint = 0;
+  std::size_t points = 0;
+  std::size_t firstContour = 0;
+  std::size_t contours = 0;
+};
+
 class FreeTypeTextEngine final : public TextEngine {
  public:
   explicit FreeTypeTextEngine(FT_Library library) : library_(library) {}
@@ -106,10 +120,15 @@ class FreeTypeTextEngine final : public TextEngine {
     std::vector<char> tags;
     std::vector<short> contours;
     int flags = 0;
+    std::uint64_t id = 0;  // names its coverages in coverageCache_
   };
   const CachedGlyph* Shaped(const PlacedGlyph& glyph, double widthScale, double pixelsPerEm, double scale);
-  void DrawBatch(OutlineBatch* glyphs, OutlineBatch* underline, DeviceOrigin origin, std::uint8_t face,
-                 double scale, const CoverageSink& sink);
+  void DrawBatch(OutlineBatch* glyphs, OutlineBatch* underline, const std::vector<BatchGlyph>& pieces,
+                 DeviceOrigin origin, std::uint8_t face, double scale, const CoverageSink& sink);
+  void DrawPieces(OutlineBatch* glyphs, const std::vector<BatchGlyph>& pieces, DeviceOrigin origin,
+                  const CoverageSink& sink);
+  const CoverageMask* Coverage(const OutlineBatch& glyphs, const BatchGlyph& piece);
+  const ClassicFont& FontOf(const TextStyle& style);
 
   FT_Library library_;
   std::map<std::pair<std::string, int>, FT_Face> faces_;
@@ -119,11 +138,30 @@ class FreeTypeTextEngine final : public TextEngine {
   using GlyphKey = std::tuple<FT_Face, FT_UInt, FT_F26Dot6, long, bool, long>;
   std::map<GlyphKey, std::optional<CachedGlyph>> glyphCache_;
   std::size_t glyphCachePoints_ = 0;
+  std::uint64_t nextGlyphId_ = 1;
+  // A glyph's coverage at a position within a pixel across (1/64ths) and a
+  // height in its batch (26.6), rasterised once: by its outline's id, the
+  // position and whether the batch reversed it.
+  using CoverageKey = std::tuple<std::uint64_t, FT_Pos, FT_Pos, bool>;
+  std::map<CoverageKey, std::optional<CoverageMask>> coverageCache_;
+  std::size_t coverageCacheBytes_ = 0;
+  // The last font looked up by number and name: a picture's runs mostly
+  // keep theirs.
+  std::int16_t lastFontNumber_ = 0;
+  std::string lastFontName_;
+  const ClassicFont* lastFont_ = nullptr;
 };
+
 
 // Enough for every glyph of a few faces at a few sizes; past it the cache
 // starts again (a hostile picture of many sizes cannot grow it without end).
 constexpr std::size_t kGlyphCachePoints = std::size_t{1} << 20;
+// The coverages kept, in bytes of coverage, and the largest glyph kept (a
+// glyph larger is rasterised each time, as it costs more than it repeats).
+constexpr std::size_t kCoverageCacheBytes = std::size_t{4} << 20;
+constexpr std::int64_t kMaxCachedGlyphPixels = 128 * 128;
+
+std::atomic<bool> coverageCacheOn{true};
 
 const FreeTypeTextEngine::CachedGlyph* FreeTypeTextEngine::Shaped(const PlacedGlyph& glyph, double widthScale,
                                                                   double pixelsPerEm, double scale) {
@@ -155,8 +193,11 @@ const FreeTypeTextEngine::CachedGlyph* FreeTypeTextEngine::Shaped(const PlacedGl
   if (glyphCachePoints_ + points > kGlyphCachePoints) {
     glyphCache_.clear();
     glyphCachePoints_ = 0;
+    coverageCache_.clear();  // their ids are not given again: only to free them
+    coverageCacheBytes_ = 0;
   }
   glyphCachePoints_ += points + 1;
+  if (entry) entry->id = nextGlyphId_++;
   const auto [it, inserted] = glyphCache_.emplace(key, std::move(entry));
   return it->second ? &*it->second : nullptr;
 }
@@ -226,9 +267,18 @@ FaceChoice FreeTypeTextEngine::Fallback(bool bold, bool italic) {
   return choice;
 }
 
+const ClassicFont& FreeTypeTextEngine::FontOf(const TextStyle& style) {
+  if (lastFont_ == nullptr || style.fontNumber != lastFontNumber_ || style.fontName != lastFontName_) {
+    lastFont_ = &ClassicFontFor(style.fontNumber, style.fontName);
+    lastFontNumber_ = style.fontNumber;
+    lastFontName_ = style.fontName;
+  }
+  return *lastFont_;
+}
+
 Layout FreeTypeTextEngine::LayOut(const TextStyle& style, const std::uint8_t* text, std::size_t n) {
   Layout layout;
-  const ClassicFont& font = ClassicFontFor(style.fontNumber, style.fontName);
+  const ClassicFont& font = FontOf(style);
   const bool bold = (style.face & kFaceBold) != 0;
   const bool italic = (style.face & kFaceItalic) != 0;
   layout.primary = Choose(font, bold, italic);
@@ -292,7 +342,7 @@ double FreeTypeTextEngine::Measure(const TextStyle& style, const std::uint8_t* t
 FontMetrics FreeTypeTextEngine::Metrics(const TextStyle& style, double scale) {
   FontMetrics metrics;
   if (!std::isfinite(scale) || scale <= 0) return metrics;
-  const ClassicFont& font = ClassicFontFor(style.fontNumber, style.fontName);
+  const ClassicFont& font = FontOf(style);
   const FaceChoice choice =
       Choose(font, (style.face & kFaceBold) != 0, (style.face & kFaceItalic) != 0);
   if (choice.face == nullptr) return metrics;
@@ -356,6 +406,10 @@ double FreeTypeTextEngine::Draw(const TextStyle& style, const std::uint8_t* text
 
   OutlineBatch glyphs;
   OutlineBatch underlines;
+  // Unturned plain glyphs, each alone in its pixels, are drawn from their
+  // coverage cache (DrawPieces); the rest as one batch.
+  const bool pieceByPiece = coverageCacheOn && !turned && !ring && !underline;
+  std::vector<BatchGlyph> pieces;
   std::vector<FT_Vector> scratchPoints;
   std::vector<char> scratchTags;
   std::vector<short> scratchContours;
@@ -369,8 +423,9 @@ double FreeTypeTextEngine::Draw(const TextStyle& style, const std::uint8_t* text
   DeviceOrigin origin;
   bool haveOrigin = false;
   auto flush = [&]() {
-    if (haveOrigin) DrawBatch(&glyphs, &underlines, origin, style.face, scale, sink);
+    if (haveOrigin) DrawBatch(&glyphs, &underlines, pieces, origin, style.face, scale, sink);
     glyphs.Clear();
+    pieces.clear();
     underlines.Clear();
   };
 
@@ -436,12 +491,27 @@ double FreeTypeTextEngine::Draw(const TextStyle& style, const std::uint8_t* text
     placed.flags = cached->flags;
     FT_Outline* outline = &placed;
     if (turned) Ft().FT_Outline_Transform(outline, &turn);
-    Ft().FT_Outline_Translate(outline, static_cast<FT_Pos>(std::lround(dx * 64)), static_cast<FT_Pos>(std::lround(dy * 64)));
+    const auto tx = static_cast<FT_Pos>(std::lround(dx * 64));
+    const auto ty = static_cast<FT_Pos>(std::lround(dy * 64));
+    Ft().FT_Outline_Translate(outline, tx, ty);
     if (!glyphs.Fits(*outline)) {
-      DrawBatch(&glyphs, &underlines, origin, style.face, scale, sink);
+      DrawBatch(&glyphs, &underlines, pieces, origin, style.face, scale, sink);
       glyphs.Clear();
       underlines.Clear();
+      pieces.clear();
       if (!glyphs.Fits(*outline)) continue;
+    }
+    if (pieceByPiece && outline->n_points > 0 && outline->n_contours > 0) {
+      BatchGlyph piece;
+      piece.id = cached->id;
+      piece.tx = tx;
+      piece.ty = ty;
+      piece.reversed = Ft().FT_Outline_Get_Orientation(outline) == FT_ORIENTATION_POSTSCRIPT;  // as Append does
+      piece.firstPoint = glyphs.PointCount();
+      piece.points = static_cast<std::size_t>(outline->n_points);
+      piece.firstContour = glyphs.ContourCount();
+      piece.contours = static_cast<std::size_t>(outline->n_contours);
+      pieces.push_back(piece);
     }
     glyphs.Append(outline);
   }
@@ -449,12 +519,116 @@ double FreeTypeTextEngine::Draw(const TextStyle& style, const std::uint8_t* text
   return advance;
 }
 
+// A glyph's coverage at its position within a pixel across and its height
+// in the batch, rasterised on first use: the glyph's points in the batch
+// moved back by its whole pixels across, so that the rasterizer sees what
+// it sees in the batch less a shift it gives the same coverage for. (Not
+// so down: a whole-pixel shift there changes some edge pixels by a unit or
+// two, so the height is kept as it is; a line's glyphs share it anyway,
+// within a pixel of the batch's origin.) Null when the glyph is too large
+// to keep.
+const CoverageMask* FreeTypeTextEngine::Coverage(const OutlineBatch& glyphs, const BatchGlyph& piece) {
+  const FT_Pos fx = piece.tx & 63;
+  const CoverageKey key{piece.id, fx, piece.ty, piece.reversed};
+  if (const auto it = coverageCache_.find(key); it != coverageCache_.end()) return it->second ? &*it->second : nullptr;
+  OutlineBatch one;
+  one.AppendFrom(glyphs, piece.firstPoint, piece.points, piece.firstContour, piece.contours);
+  FT_Outline outline = one.View();
+  Ft().FT_Outline_Translate(&outline, -(piece.tx - fx), 0);
+  FT_BBox box;
+  Ft().FT_Outline_Get_CBox(&outline, &box);
+  // The box OutlineClip would give it alone: every cell it touches, and one
+  // more pixel each side.
+  std::optional<CoverageMask> mask;
+  const std::int64_t left = (static_cast<std::int64_t>(box.xMin) >> 6) - 1;
+  const std::int64_t bottom = (static_cast<std::int64_t>(box.yMin) >> 6) - 1;
+  const std::int64_t right = ((static_cast<std::int64_t>(box.xMax) + 63) >> 6) + 1;
+  const std::int64_t top = ((static_cast<std::int64_t>(box.yMax) + 63) >> 6) + 1;
+  if ((right - left) * (top - bottom) <= kMaxCachedGlyphPixels) {
+    mask.emplace();
+    mask->left = static_cast<std::int32_t>(left);
+    mask->bottom = static_cast<std::int32_t>(bottom);
+    mask->width = static_cast<std::int32_t>(right - left);
+    mask->height = static_cast<std::int32_t>(top - bottom);
+    mask->alpha.assign(static_cast<std::size_t>(mask->width) * static_cast<std::size_t>(mask->height), 0);
+    mask->delivered.assign(mask->alpha.size(), 0);
+    RenderOutlineToMask(library_, &outline, &*mask);
+  }
+  const std::size_t bytes = (mask ? 2 * mask->alpha.size() : 0) + 64;  // and the entry itself, roughly
+  if (coverageCacheBytes_ + bytes > kCoverageCacheBytes) {
+    coverageCache_.clear();
+    coverageCacheBytes_ = 0;
+  }
+  coverageCacheBytes_ += bytes;
+  const auto [it, inserted] = coverageCache_.emplace(key, std::move(mask));
+  return it->second ? &*it->second : nullptr;
+}
+
+// The batch as RenderOutlineToSink draws it, in parts: a pixel's coverage
+// comes only from the glyphs whose boxes hold it (each glyph's contours are
+// closed, so none carries coverage past its box), so a glyph whose box
+// meets no other's is its own coverage, moved by whole pixels, and the
+// others are one outline as before. The same pixels, the same values, the
+// same work counted.
+void FreeTypeTextEngine::DrawPieces(OutlineBatch* glyphs, const std::vector<BatchGlyph>& pieces, DeviceOrigin origin,
+                                    const CoverageSink& sink) {
+  FT_Outline shape = glyphs->View();
+  FT_BBox clip;
+  if (!OutlineClip(shape, origin, sink, &clip)) return;
+  struct PixelBox {
+    std::int64_t left, bottom, right, top;
+  };
+  std::vector<PixelBox> boxes(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const FT_Vector* p = glyphs->Points() + pieces[i].firstPoint;
+    FT_Pos xMin = p[0].x, xMax = p[0].x, yMin = p[0].y, yMax = p[0].y;
+    for (std::size_t k = 1; k < pieces[i].points; ++k) {
+      xMin = std::min(xMin, p[k].x);
+      xMax = std::max(xMax, p[k].x);
+      yMin = std::min(yMin, p[k].y);
+      yMax = std::max(yMax, p[k].y);
+    }
+    boxes[i] = {static_cast<std::int64_t>(xMin) >> 6, static_cast<std::int64_t>(yMin) >> 6,
+                (static_cast<std::int64_t>(xMax) + 63) >> 6, (static_cast<std::int64_t>(yMax) + 63) >> 6};
+  }
+  // Which boxes meet another: by left edge, each against those starting
+  // before it ends.
+  std::vector<std::size_t> order(pieces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].left < boxes[b].left; });
+  std::vector<bool> alone(pieces.size(), true);
+  for (std::size_t a = 0; a < order.size(); ++a) {
+    const PixelBox& p = boxes[order[a]];
+    for (std::size_t b = a + 1; b < order.size() && boxes[order[b]].left < p.right; ++b) {
+      const PixelBox& q = boxes[order[b]];
+      if (q.bottom < p.top && p.bottom < q.top) alone[order[a]] = alone[order[b]] = false;
+    }
+  }
+  OutlineBatch rest;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const BatchGlyph& piece = pieces[i];
+    const CoverageMask* mask = alone[i] ? Coverage(*glyphs, piece) : nullptr;
+    if (mask != nullptr) {
+      EmitMaskInClip(*mask, (piece.tx - (piece.tx & 63)) / 64, 0, clip, origin, sink);
+    } else {
+      rest.AppendFrom(*glyphs, piece.firstPoint, piece.points, piece.firstContour, piece.contours);
+    }
+  }
+  if (!rest.Empty()) {
+    FT_Outline others = rest.View();
+    RenderOutlineInClip(library_, &others, origin, sink, clip);
+  }
+}
+
 // The outline style draws a one-point ring round the glyphs and leaves them
 // hollow; shadow adds the ring's copy one point right and down, as QuickDraw
 // draws an outline heavier on the right and bottom.
-void FreeTypeTextEngine::DrawBatch(OutlineBatch* glyphs, OutlineBatch* underline, DeviceOrigin origin,
-                                   std::uint8_t face, double scale, const CoverageSink& sink) {
-  if (!glyphs->Empty()) {
+void FreeTypeTextEngine::DrawBatch(OutlineBatch* glyphs, OutlineBatch* underline,
+                                   const std::vector<BatchGlyph>& pieces, DeviceOrigin origin, std::uint8_t face,
+                                   double scale, const CoverageSink& sink) {
+  if (!pieces.empty()) {
+    DrawPieces(glyphs, pieces, origin, sink);  // no ring and no underline with them
+  } else if (!glyphs->Empty()) {
     FT_Outline shape = glyphs->View();
     const bool ring = (face & (kFaceOutline | kFaceShadow)) != 0;
     bool drawn = false;
@@ -520,6 +694,8 @@ std::unique_ptr<TextEngine> TextEngine::Create() {
     return nullptr;
   }
 }
+
+void SetGlyphCoverageCache(bool on) { coverageCacheOn = on; }
 
 FamilyChoices EngineFamilies(const ClassicFont& font) { return {font.freeFamilies, kMaxFreeFamilies}; }
 
