@@ -152,7 +152,6 @@ class FreeTypeTextEngine final : public TextEngine {
   const ClassicFont* lastFont_ = nullptr;
 };
 
-
 // Enough for every glyph of a few faces at a few sizes; past it the cache
 // starts again (a hostile picture of many sizes cannot grow it without end).
 constexpr std::size_t kGlyphCachePoints = std::size_t{1} << 20;
