@@ -43,6 +43,13 @@ class LibraryEntries {
 
   const Entries* Get() {
     if (LibrarySimulatedAbsent(soname_)) return nullptr;
+    return Loaded();
+  }
+
+  // The same without the tests' seam: for code that runs only once Get
+  // has given the table (an object made with it), which a library taken
+  // away later must not pull from under.
+  const Entries* Loaded() {
     std::call_once(once_, [this] {
       void* library = OpenLibrary(soname_);
       ready_ = library != nullptr && resolve_(library, &entries_);

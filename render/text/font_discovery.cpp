@@ -41,6 +41,8 @@ const FontconfigEntries* Fontconfig() {
   return entries.Get();
 }
 
+const FontconfigEntries& EntriesOf(const void* entries) { return *static_cast<const FontconfigEntries*>(entries); }
+
 bool SameName(const FontconfigEntries& fc, const std::string& a, const char* b) {
   return fc.FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()), reinterpret_cast<const FcChar8*>(b)) == 0;
 }
@@ -85,6 +87,7 @@ FcConfig* OwnConfig(const FontconfigEntries& fc) {
 
 FontDiscovery::FontDiscovery(Source source) {
   const FontconfigEntries* fc = Fontconfig();
+  entries_ = fc;
   if (fc == nullptr) return;
   FcConfig* config = source == Source::kOwn ? OwnConfig(*fc) : fc->FcInitLoadConfigAndFonts();
   config_ = config;
@@ -120,14 +123,14 @@ FontDiscovery::FontDiscovery(Source source) {
 // The configuration is given back: fontconfig keeps blocks only it reaches
 // until then, which leak checkers would report.
 FontDiscovery::~FontDiscovery() {
-  if (config_ != nullptr) Fontconfig()->FcConfigDestroy(static_cast<FcConfig*>(config_));
+  if (config_ != nullptr) EntriesOf(entries_).FcConfigDestroy(static_cast<FcConfig*>(config_));
 }
 
 bool FontDiscovery::Available() const { return config_ != nullptr && anyScalable_.has_value(); }
 
 bool FontDiscovery::FamilyInstalled(const char* family) {
   if (config_ == nullptr) return false;
-  const FontconfigEntries& fc = *Fontconfig();
+  const FontconfigEntries& fc = EntriesOf(entries_);
   std::lock_guard<std::mutex> lock(mutex_);
   return std::any_of(families_.begin(), families_.end(),
                      [&](const std::string& installed) { return SameName(fc, installed, family); });
@@ -135,7 +138,7 @@ bool FontDiscovery::FamilyInstalled(const char* family) {
 
 std::optional<FontFile> FontDiscovery::Find(const char* family, bool bold, bool italic) {
   if (config_ == nullptr) return std::nullopt;
-  const FontconfigEntries& fc = *Fontconfig();
+  const FontconfigEntries& fc = EntriesOf(entries_);
   auto* config = static_cast<FcConfig*>(config_);
   std::lock_guard<std::mutex> lock(mutex_);
   auto key = std::make_tuple(std::string(family), bold, italic);

@@ -61,7 +61,8 @@ class FontDiscovery {
   const std::optional<FontFile>& AnyScalable() const { return anyScalable_; }
 
  private:
-  void* config_ = nullptr;  // FcConfig
+  const void* entries_ = nullptr;  // fontconfig's, from when it was made
+  void* config_ = nullptr;         // FcConfig
   std::set<std::string> families_;       // scalable families installed
   std::optional<FontFile> anyScalable_;  // the first by path, for a stable choice
   std::mutex mutex_;                     // over config and cache

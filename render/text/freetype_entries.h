@@ -28,6 +28,6 @@ struct FreeTypeEntries {
 const FreeTypeEntries* FreeTypeLibrary();
 
 // The entries once an engine exists (it is made only when they do).
-inline const FreeTypeEntries& Ft() { return *FreeTypeLibrary(); }
+const FreeTypeEntries& Ft();
 
 }  // namespace pictrender

@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "coverage_canvas.h"
 #include "render/loader/library_loader.h"
 #include "render/text/font_discovery.h"
 #include "render/text/font_table.h"
@@ -161,7 +162,18 @@ TEST(FontDiscovery, AbsentLibrariesLeaveNoEngine) {
     pictrender::ClearSimulatedAbsentLibraries();
   }
   if (!FontDiscovery(FontDiscovery::Source::kOwn).Available()) GTEST_SKIP() << "no scalable font installed";
-  EXPECT_NE(pictrender::TextEngine::Create(), nullptr);
+  std::unique_ptr<pictrender::TextEngine> engine = pictrender::TextEngine::Create();
+  ASSERT_NE(engine, nullptr);
+  // An engine made before keeps drawing with what it was made with.
+  pictrender::SimulateAbsentLibrary(PICTRENDER_FREETYPE_LIBRARY);
+  pictrender::SimulateAbsentLibrary(PICTRENDER_FONTCONFIG_LIBRARY);
+  pictest::CoverageCanvas canvas;
+  pictrender::TextStyle style;
+  style.fontNumber = 21;
+  engine->Draw(style, reinterpret_cast<const std::uint8_t*>("Ink"), 3, 10, 20, 1, 0, canvas.Sink());
+  EXPECT_GT(canvas.Ink(), 0);
+  EXPECT_EQ(pictrender::TextEngine::Create(), nullptr);
+  pictrender::ClearSimulatedAbsentLibraries();
 }
 
 }  // namespace
