@@ -11,22 +11,24 @@ set(allowed_pict2png pict2png png containers host pict include/pictfilter suppor
 
 # The renderer: each part its own folder and the parts below it.
 set(allowed_render_geometry render/geometry)
-set(allowed_render_quicktime render/quicktime render/geometry)
-set(allowed_render_text render/text render/geometry)
+set(allowed_render_loader render/loader)
+set(allowed_render_quicktime render/quicktime render/loader render/geometry)
+set(allowed_render_text render/text render/loader render/geometry)
 # The model reads the reader's opcode table and its lengths, header rules and
 # PackBits rows over bytes in memory, none of the filter's own state; its
 # operations carry QuickTime's image description.
 set(allowed_render_model render/model render/quicktime render/geometry
     pict/opcode_table.h pict/opcode_length.h pict/file_headers.h pict/packbits_engine.h pict/row_placers.h
     pict/row_byte_count.h pict/byte_source.h pict/memory_byte_source.h)
-set(allowed_render_raster render/raster render/model render/quicktime render/text render/geometry)
+set(allowed_render_raster render/raster render/model render/quicktime render/text render/loader render/geometry)
 # The vector backend plays beside the raster port; its images go out as PNG
 # chunks of the PNG encoder.
-set(allowed_render_vector render/vector render/raster render/model render/quicktime render/text render/geometry
+set(allowed_render_vector render/vector render/raster render/model render/quicktime render/text render/loader render/geometry
     png/png_chunks.h)
 # The API's tests replay the fuzzer's findings through the fuzzer's own run
 # of an input.
-set(allowed_render_api render/api render/vector render/raster render/model render/quicktime render/text render/geometry
+set(allowed_render_api render/api render/vector render/raster render/model render/quicktime render/text render/loader
+    render/geometry
     include/pictfilter fuzz/render_fuzz_run.h fuzz/vector_fuzz_run.h)
 
 # Users of the installed interface. The desktop loader needs nothing else;
@@ -39,10 +41,10 @@ set(allowed_python python include/pictfilter
     pict2png/image_writer.h pict2png/command_line.h pict2png/picture_selection.h pict2png/output_names.h
     host/filter_entries.h containers/resource_containers.h)
 
-set(test_support_only render/geometry render/quicktime render/text render/model render/raster render/vector render/api
+set(test_support_only render/geometry render/loader render/quicktime render/text render/model render/raster render/vector render/api
     python gdk-pixbuf)
 
-set(folders png containers host pict2png render/geometry render/quicktime render/text render/model
+set(folders png containers host pict2png render/geometry render/loader render/quicktime render/text render/model
     render/raster render/vector render/api python gdk-pixbuf)
 
 set(broken "")

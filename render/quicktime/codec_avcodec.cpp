@@ -4,8 +4,6 @@
 // first such image, not linked, as libtiff is: most pictures hold none, and
 // loading them costs more at every program's start than a small picture
 // takes to draw. Where they are missing the fallback is drawn.
-#include <dlfcn.h>
-
 #include <cstring>
 #include <vector>
 
@@ -18,7 +16,7 @@ extern "C" {
 }
 
 #include "render/quicktime/codec_entries.h"
-#include "render/quicktime/library_entry.h"
+#include "render/loader/library_loader.h"
 
 // The structures read here are those of the headers built against, so the
 // libraries opened are the ones of the same major version.
@@ -75,32 +73,33 @@ struct AvEntries {
   decltype(&sws_freeContext) swsFreeContext = nullptr;
 };
 
-// Null when a library or one of its entries is missing. Opened once, by
-// whichever thread comes first.
+// libavcodec's table also takes libavutil's and libswscale's entries,
+// opened beside it.
+bool Resolve(void* codec, AvEntries* e) {
+  void* util = OpenLibrary(PICTRENDER_AV_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR));
+  void* scale = OpenLibrary(PICTRENDER_AV_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR));
+  if (util == nullptr || scale == nullptr) return false;
+  const bool found = FindEntry(codec, "avcodec_find_decoder", &e->findDecoder) &&
+                     FindEntry(codec, "avcodec_alloc_context3", &e->allocContext) &&
+                     FindEntry(codec, "avcodec_open2", &e->open) && FindEntry(codec, "avcodec_free_context", &e->freeContext) &&
+                     FindEntry(codec, "avcodec_send_packet", &e->sendPacket) &&
+                     FindEntry(codec, "avcodec_receive_frame", &e->receiveFrame) &&
+                     FindEntry(codec, "av_packet_alloc", &e->packetAlloc) && FindEntry(codec, "av_packet_free", &e->packetFree) &&
+                     FindEntry(codec, "av_packet_new_side_data", &e->newSideData) &&
+                     FindEntry(util, "av_frame_alloc", &e->frameAlloc) && FindEntry(util, "av_frame_free", &e->frameFree) &&
+                     FindEntry(util, "av_mallocz", &e->mallocz) && FindEntry(util, "av_log_set_level", &e->logSetLevel) &&
+                     FindEntry(scale, "sws_getContext", &e->swsGetContext) && FindEntry(scale, "sws_scale", &e->swsScale) &&
+                     FindEntry(scale, "sws_freeContext", &e->swsFreeContext);
+  if (!found) return false;
+  // A bad image is a warning of ours, not lines on the host's stderr.
+  e->logSetLevel(AV_LOG_QUIET);
+  return true;
+}
+
+// Null when a library or one of its entries is missing.
 const AvEntries* Av() {
-  static const AvEntries* const entries = []() -> const AvEntries* {
-    void* util = dlopen(PICTRENDER_AV_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-    void* codec = dlopen(PICTRENDER_AV_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-    void* scale = dlopen(PICTRENDER_AV_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-    if (util == nullptr || codec == nullptr || scale == nullptr) return nullptr;
-    static AvEntries e;
-    const bool found = FindEntry(codec, "avcodec_find_decoder", &e.findDecoder) &&
-                       FindEntry(codec, "avcodec_alloc_context3", &e.allocContext) &&
-                       FindEntry(codec, "avcodec_open2", &e.open) && FindEntry(codec, "avcodec_free_context", &e.freeContext) &&
-                       FindEntry(codec, "avcodec_send_packet", &e.sendPacket) &&
-                       FindEntry(codec, "avcodec_receive_frame", &e.receiveFrame) &&
-                       FindEntry(codec, "av_packet_alloc", &e.packetAlloc) && FindEntry(codec, "av_packet_free", &e.packetFree) &&
-                       FindEntry(codec, "av_packet_new_side_data", &e.newSideData) &&
-                       FindEntry(util, "av_frame_alloc", &e.frameAlloc) && FindEntry(util, "av_frame_free", &e.frameFree) &&
-                       FindEntry(util, "av_mallocz", &e.mallocz) && FindEntry(util, "av_log_set_level", &e.logSetLevel) &&
-                       FindEntry(scale, "sws_getContext", &e.swsGetContext) && FindEntry(scale, "sws_scale", &e.swsScale) &&
-                       FindEntry(scale, "sws_freeContext", &e.swsFreeContext);
-    if (!found) return nullptr;
-    // A bad image is a warning of ours, not lines on the host's stderr.
-    e.logSetLevel(AV_LOG_QUIET);
-    return &e;  // the libraries stay open for the process
-  }();
-  return entries;
+  static LibraryEntries<AvEntries> entries(PICTRENDER_AV_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), Resolve);
+  return entries.Get();
 }
 
 const AvCodecRow* RowOf(std::uint32_t fourcc) {

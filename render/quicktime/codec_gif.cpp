@@ -1,4 +1,5 @@
-// 'gif ': a GIF stream through giflib, read record by record so that every
+// 'gif ': a GIF stream through giflib (opened on the first GIF image,
+// render/loader/), read record by record so that every
 // size is checked before anything is allocated. The first image is placed
 // on the logical screen (transparent where it does not cover), with its
 // graphic control block's transparent index and interlaced rows honoured.
@@ -7,11 +8,32 @@
 
 #include <gif_lib.h>
 
+#include "render/loader/library_loader.h"
 #include "render/quicktime/codec_entries.h"
+
+#ifndef PICTRENDER_GIF_LIBRARY
+#define PICTRENDER_GIF_LIBRARY "libgif.so.7"
+#endif
 
 namespace pictrender::qt {
 
 namespace {
+
+#define PICTRENDER_GIF_ENTRIES(X)                                                                           \
+  X(DGifOpen) X(DGifGetRecordType) X(DGifGetExtension) X(DGifExtensionToGCB) X(DGifGetExtensionNext) \
+  X(DGifGetImageDesc) X(DGifGetLine) X(DGifCloseFile)
+
+struct GifEntries {
+  PICTRENDER_GIF_ENTRIES(PICTRENDER_ENTRY_FIELD)
+};
+
+bool Resolve(void* library, GifEntries* e) { return true PICTRENDER_GIF_ENTRIES(PICTRENDER_ENTRY_FIND); }
+
+// Null when giflib or one of its entries is missing.
+const GifEntries* Gif() {
+  static LibraryEntries<GifEntries> entries(PICTRENDER_GIF_LIBRARY, Resolve);
+  return entries.Get();
+}
 
 struct Memory {
   const std::uint8_t* data;
@@ -29,27 +51,27 @@ int Read(GifFileType* gif, GifByteType* buf, int n) {
   return static_cast<int>(k);
 }
 
-DecodeStatus ReadFirstImage(GifFileType* gif, const CodecInput& in, DecodedImage* out) {
+DecodeStatus ReadFirstImage(const GifEntries& g, GifFileType* gif, const CodecInput& in, DecodedImage* out) {
   int transparent = -1;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return DecodeStatus::kCorrupt;
+    if (g.DGifGetRecordType(gif, &type) == GIF_ERROR) return DecodeStatus::kCorrupt;
     if (type == TERMINATE_RECORD_TYPE) return DecodeStatus::kCorrupt;  // no image at all
     if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* ext = nullptr;
-      if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return DecodeStatus::kCorrupt;
+      if (g.DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return DecodeStatus::kCorrupt;
       if (code == GRAPHICS_EXT_FUNC_CODE && ext != nullptr && ext[0] >= 4) {
         GraphicsControlBlock gcb;
-        if (DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+        if (g.DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
       }
       while (ext != nullptr) {
-        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return DecodeStatus::kCorrupt;
+        if (g.DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return DecodeStatus::kCorrupt;
       }
       continue;
     }
     if (type != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(gif) == GIF_ERROR) return DecodeStatus::kCorrupt;
+    if (g.DGifGetImageDesc(gif) == GIF_ERROR) return DecodeStatus::kCorrupt;
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
     if (map == nullptr || desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
@@ -73,7 +95,7 @@ DecodeStatus ReadFirstImage(GifFileType* gif, const CodecInput& in, DecodedImage
     for (int pass = 0; pass < passes; ++pass) {
       const int start = desc.Interlace ? kStart[pass] : 0, step = desc.Interlace ? kStep[pass] : 1;
       for (int row = start; row < desc.Height; row += step) {
-        if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return DecodeStatus::kCorrupt;
+        if (g.DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return DecodeStatus::kCorrupt;
         const std::int64_t y = std::int64_t{desc.Top} + row;
         if (y >= screenH) continue;
         for (int x = 0; x < desc.Width; ++x) {
@@ -93,12 +115,14 @@ DecodeStatus ReadFirstImage(GifFileType* gif, const CodecInput& in, DecodedImage
 }  // namespace
 
 DecodeStatus DecodeGif(const CodecInput& in, DecodedImage* out) {
+  const GifEntries* g = Gif();
+  if (g == nullptr) return DecodeStatus::kUnsupportedCodec;  // no giflib here: the fallback is drawn
   Memory m{in.data, in.size, 0};
   int error = 0;
-  GifFileType* gif = DGifOpen(&m, Read, &error);
+  GifFileType* gif = g->DGifOpen(&m, Read, &error);
   if (gif == nullptr) return DecodeStatus::kCorrupt;
-  const DecodeStatus status = ReadFirstImage(gif, in, out);
-  DGifCloseFile(gif, &error);
+  const DecodeStatus status = ReadFirstImage(*g, gif, in, out);
+  g->DGifCloseFile(gif, &error);
   return status;
 }
 

@@ -1,6 +1,6 @@
-// 'jpeg' (Photo JPEG): a JPEG stream, through libjpeg. Errors come back by
-// longjmp to the one frame that holds only the decompressor, so no C++
-// object is skipped.
+// 'jpeg' (Photo JPEG): a JPEG stream, through libjpeg, opened on the first
+// JPEG image (render/loader/). Errors come back by longjmp to the one frame
+// that holds only the decompressor, so no C++ object is skipped.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -9,11 +9,32 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "render/loader/library_loader.h"
 #include "render/quicktime/codec_entries.h"
+
+#ifndef PICTRENDER_JPEG_LIBRARY
+#define PICTRENDER_JPEG_LIBRARY "libjpeg.so.62"
+#endif
 
 namespace pictrender::qt {
 
 namespace {
+
+#define PICTRENDER_JPEG_ENTRIES(X)                                                                               \
+  X(jpeg_std_error) X(jpeg_CreateDecompress) X(jpeg_mem_src) X(jpeg_read_header) X(jpeg_calc_output_dimensions) \
+  X(jpeg_start_decompress) X(jpeg_read_scanlines) X(jpeg_finish_decompress) X(jpeg_destroy_decompress)
+
+struct JpegEntries {
+  PICTRENDER_JPEG_ENTRIES(PICTRENDER_ENTRY_FIELD)
+};
+
+bool Resolve(void* library, JpegEntries* e) { return true PICTRENDER_JPEG_ENTRIES(PICTRENDER_ENTRY_FIND); }
+
+// Null when libjpeg or one of its entries is missing.
+const JpegEntries* Jpeg() {
+  static LibraryEntries<JpegEntries> entries(PICTRENDER_JPEG_LIBRARY, Resolve);
+  return entries.Get();
+}
 
 struct ErrorManager {
   jpeg_error_mgr pub;
@@ -75,23 +96,23 @@ void StoreRow(const jpeg_decompress_struct& cinfo, const JSAMPLE* row, std::size
   }
 }
 
-DecodeStatus Run(const CodecInput& in, DecodedImage* out, jpeg_decompress_struct* cinfo, ErrorManager* err,
-                 JSAMPLE* volatile* rowBuffer) {
-  cinfo->err = jpeg_std_error(&err->pub);
+DecodeStatus Run(const JpegEntries& j, const CodecInput& in, DecodedImage* out, jpeg_decompress_struct* cinfo,
+                 ErrorManager* err, JSAMPLE* volatile* rowBuffer) {
+  cinfo->err = j.jpeg_std_error(&err->pub);
   err->pub.error_exit = OnError;
   err->pub.emit_message = OnMessage;
   if (setjmp(err->jump)) return DecodeStatus::kCorrupt;
-  jpeg_create_decompress(cinfo);
-  jpeg_mem_src(cinfo, in.data, static_cast<unsigned long>(in.size));  // NOLINT: the library's type
-  jpeg_read_header(cinfo, TRUE);
+  j.jpeg_CreateDecompress(cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+  j.jpeg_mem_src(cinfo, in.data, static_cast<unsigned long>(in.size));  // NOLINT: the library's type
+  j.jpeg_read_header(cinfo, TRUE);
   if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
     cinfo->out_color_space = JCS_CMYK;
   } else {
     cinfo->out_color_space = JCS_RGB;
   }
-  jpeg_calc_output_dimensions(cinfo);
+  j.jpeg_calc_output_dimensions(cinfo);
   if (DecodeStatus s = Prepare(*cinfo, in, out); s != DecodeStatus::kOk) return s;
-  jpeg_start_decompress(cinfo);
+  j.jpeg_start_decompress(cinfo);
   const std::size_t rowSize = std::size_t{cinfo->output_width} * static_cast<std::size_t>(cinfo->output_components);
   *rowBuffer = static_cast<JSAMPLE*>(std::malloc(rowSize));
   if (*rowBuffer == nullptr) return DecodeStatus::kTooLarge;
@@ -99,22 +120,24 @@ DecodeStatus Run(const CodecInput& in, DecodedImage* out, jpeg_decompress_struct
   while (cinfo->output_scanline < cinfo->output_height) {
     JSAMPLE* rows[1] = {*rowBuffer};
     const std::size_t y = cinfo->output_scanline;
-    if (jpeg_read_scanlines(cinfo, rows, 1) != 1) return DecodeStatus::kCorrupt;
+    if (j.jpeg_read_scanlines(cinfo, rows, 1) != 1) return DecodeStatus::kCorrupt;
     StoreRow(*cinfo, *rowBuffer, y, adobe, out);
   }
-  jpeg_finish_decompress(cinfo);
+  j.jpeg_finish_decompress(cinfo);
   return err->truncated ? DecodeStatus::kCorrupt : DecodeStatus::kOk;
 }
 
 }  // namespace
 
 DecodeStatus DecodeJpeg(const CodecInput& in, DecodedImage* out) {
+  const JpegEntries* j = Jpeg();
+  if (j == nullptr) return DecodeStatus::kUnsupportedCodec;  // no libjpeg here: the fallback is drawn
   if (in.size == 0) return DecodeStatus::kCorrupt;
   jpeg_decompress_struct cinfo{};
   ErrorManager err{};
   JSAMPLE* volatile rowBuffer = nullptr;
-  const DecodeStatus status = Run(in, out, &cinfo, &err, &rowBuffer);
-  jpeg_destroy_decompress(&cinfo);
+  const DecodeStatus status = Run(*j, in, out, &cinfo, &err, &rowBuffer);
+  j->jpeg_destroy_decompress(&cinfo);
   std::free(rowBuffer);
   return status;
 }

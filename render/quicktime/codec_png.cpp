@@ -1,4 +1,5 @@
-// 'png ': a PNG stream, through libpng's simplified reader, which reports
+// 'png ': a PNG stream, through libpng's simplified reader (the library
+// opened on the first PNG image, render/loader/), which reports
 // errors by its return value rather than by jumping out of our frames. The
 // header is read first and its size checked before the rows are.
 //
@@ -11,11 +12,30 @@
 #include <cstring>
 #include <vector>
 
+#include "render/loader/library_loader.h"
 #include "render/quicktime/codec_entries.h"
+
+#ifndef PICTRENDER_PNG_LIBRARY
+#define PICTRENDER_PNG_LIBRARY "libpng16.so.16"
+#endif
 
 namespace pictrender::qt {
 
 namespace {
+
+#define PICTRENDER_PNG_ENTRIES(X) X(png_image_begin_read_from_memory) X(png_image_finish_read) X(png_image_free)
+
+struct PngEntries {
+  PICTRENDER_PNG_ENTRIES(PICTRENDER_ENTRY_FIELD)
+};
+
+bool Resolve(void* library, PngEntries* e) { return true PICTRENDER_PNG_ENTRIES(PICTRENDER_ENTRY_FIND); }
+
+// Null when libpng or one of its entries is missing.
+const PngEntries* Png() {
+  static LibraryEntries<PngEntries> entries(PICTRENDER_PNG_LIBRARY, Resolve);
+  return entries.Get();
+}
 
 bool IsColourChunk(const std::uint8_t* type) {
   return std::memcmp(type, "gAMA", 4) == 0 || std::memcmp(type, "cHRM", 4) == 0 ||
@@ -51,14 +71,16 @@ bool WithoutColourChunks(const CodecInput& in, std::vector<std::uint8_t>* copy) 
 }  // namespace
 
 DecodeStatus DecodePng(const CodecInput& in, DecodedImage* out) {
+  const PngEntries* p = Png();
+  if (p == nullptr) return DecodeStatus::kUnsupportedCodec;  // no libpng here: the fallback is drawn
   std::vector<std::uint8_t> stripped;
   const bool useCopy = WithoutColourChunks(in, &stripped);
   const std::uint8_t* data = useCopy ? stripped.data() : in.data;
   const std::size_t size = useCopy ? stripped.size() : in.size;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data, size)) {
-    png_image_free(&image);
+  if (!p->png_image_begin_read_from_memory(&image, data, size)) {
+    p->png_image_free(&image);
     return DecodeStatus::kCorrupt;
   }
   image.format = PNG_FORMAT_RGBA;
@@ -72,11 +94,11 @@ DecodeStatus DecodePng(const CodecInput& in, DecodedImage* out) {
   if (s == DecodeStatus::kOk && leastRows / 1032 > in.size) s = DecodeStatus::kCorrupt;
   if (s == DecodeStatus::kOk) s = AllocateImage(image.width, image.height, in.limits, out);
   if (s != DecodeStatus::kOk) {
-    png_image_free(&image);
+    p->png_image_free(&image);
     return s;
   }
-  const int ok = png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr);
-  png_image_free(&image);
+  const int ok = p->png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr);
+  p->png_image_free(&image);
   return ok ? DecodeStatus::kOk : DecodeStatus::kCorrupt;
 }
 

@@ -3,14 +3,12 @@
 // opened on the first TIFF image, not linked: with the six libraries it
 // pulls in it costs more at every program's start than drawing a small
 // picture does, and few pictures hold a TIFF.
-#include <dlfcn.h>
-
 #include <cstring>
 
 #include <tiffio.h>
 
 #include "render/quicktime/codec_entries.h"
-#include "render/quicktime/library_entry.h"
+#include "render/loader/library_loader.h"
 
 #ifndef PICTRENDER_TIFF_LIBRARY
 #define PICTRENDER_TIFF_LIBRARY "libtiff.so.6"
@@ -69,25 +67,21 @@ struct TiffEntries {
   decltype(&TIFFClose) close = nullptr;
 };
 
-// Null when the library or one of its entries is missing. Opened once, by
-// whichever thread comes first (a local static's initialisation is).
+bool Resolve(void* library, TiffEntries* e) {
+  return FindEntry(library, "TIFFOpenOptionsAlloc", &e->openOptionsAlloc) &&
+         FindEntry(library, "TIFFOpenOptionsSetErrorHandlerExtR", &e->setErrorHandler) &&
+         FindEntry(library, "TIFFOpenOptionsSetWarningHandlerExtR", &e->setWarningHandler) &&
+         FindEntry(library, "TIFFClientOpenExt", &e->clientOpen) &&
+         FindEntry(library, "TIFFOpenOptionsFree", &e->openOptionsFree) &&
+         FindEntry(library, "TIFFGetField", &e->getField) && FindEntry(library, "TIFFRGBAImageOK", &e->rgbaImageOk) &&
+         FindEntry(library, "TIFFReadRGBAImageOriented", &e->readRgbaImage) &&
+         FindEntry(library, "TIFFClose", &e->close);
+}
+
+// Null when the library or one of its entries is missing.
 const TiffEntries* Tiff() {
-  static const TiffEntries* const entries = []() -> const TiffEntries* {
-    void* library = dlopen(PICTRENDER_TIFF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return nullptr;
-    static TiffEntries e;
-    const bool found = FindEntry(library, "TIFFOpenOptionsAlloc", &e.openOptionsAlloc) &&
-                       FindEntry(library, "TIFFOpenOptionsSetErrorHandlerExtR", &e.setErrorHandler) &&
-                       FindEntry(library, "TIFFOpenOptionsSetWarningHandlerExtR", &e.setWarningHandler) &&
-                       FindEntry(library, "TIFFClientOpenExt", &e.clientOpen) &&
-                       FindEntry(library, "TIFFOpenOptionsFree", &e.openOptionsFree) &&
-                       FindEntry(library, "TIFFGetField", &e.getField) &&
-                       FindEntry(library, "TIFFRGBAImageOK", &e.rgbaImageOk) &&
-                       FindEntry(library, "TIFFReadRGBAImageOriented", &e.readRgbaImage) &&
-                       FindEntry(library, "TIFFClose", &e.close);
-    return found ? &e : nullptr;  // the library stays open for the process
-  }();
-  return entries;
+  static LibraryEntries<TiffEntries> entries(PICTRENDER_TIFF_LIBRARY, Resolve);
+  return entries.Get();
 }
 
 }  // namespace

@@ -3,149 +3,198 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <map>
-#include <mutex>
-#include <set>
-#include <tuple>
 #include <vector>
+
+#include "render/loader/library_loader.h"
+
+#ifndef PICTRENDER_FONTCONFIG_LIBRARY
+#define PICTRENDER_FONTCONFIG_LIBRARY "libfontconfig.so.1"
+#endif
+// The system's font directories (those its fonts.conf names, without the
+// user's) and its caches; the user's cache is only a cache of the same
+// directories, used where the system's is stale.
+#ifndef PICTRENDER_FONT_DIRECTORIES
+#define PICTRENDER_FONT_DIRECTORIES "<dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir>"
+#endif
+#ifndef PICTRENDER_FONT_CACHE_DIRECTORIES
+#define PICTRENDER_FONT_CACHE_DIRECTORIES "<cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>"
+#endif
 
 namespace pictrender {
 namespace {
 
-struct Discovery {
-  // The configuration is given back at exit: fontconfig keeps blocks only it
-  // reaches until then, which leak checkers would report.
-  ~Discovery() {
-    if (config != nullptr) FcConfigDestroy(config);
-  }
-  FcConfig* config = nullptr;
-  std::set<std::string> families;          // scalable families installed
-  std::optional<FontFile> anyScalable;     // the first by path, for a stable choice
-  std::mutex mutex;                        // over config and cache
-  std::map<std::tuple<std::string, bool, bool>, std::optional<FontFile>> cache;
+#define PICTRENDER_FONTCONFIG_ENTRIES(X)                                                                    \
+  X(FcConfigCreate) X(FcConfigParseAndLoadFromMemory) X(FcConfigBuildFonts) X(FcConfigDestroy)             \
+  X(FcInitLoadConfigAndFonts) X(FcConfigSubstitute) X(FcDefaultSubstitute) X(FcFontList) X(FcFontMatch)    \
+  X(FcFontSetDestroy) X(FcObjectSetBuild) X(FcObjectSetDestroy) X(FcPatternBuild) X(FcPatternCreate)       \
+  X(FcPatternDestroy) X(FcPatternAddBool) X(FcPatternAddInteger) X(FcPatternAddString) X(FcPatternGetInteger) \
+  X(FcPatternGetString) X(FcStrCmpIgnoreCase)
+
+struct FontconfigEntries {
+  PICTRENDER_FONTCONFIG_ENTRIES(PICTRENDER_ENTRY_FIELD)
 };
 
-std::string StringOf(FcPattern* pattern, const char* object, int n = 0) {
+bool Resolve(void* library, FontconfigEntries* e) { return true PICTRENDER_FONTCONFIG_ENTRIES(PICTRENDER_ENTRY_FIND); }
+
+const FontconfigEntries* Fontconfig() {
+  static LibraryEntries<FontconfigEntries> entries(PICTRENDER_FONTCONFIG_LIBRARY, Resolve);
+  return entries.Get();
+}
+
+const FontconfigEntries& EntriesOf(const void* entries) { return *static_cast<const FontconfigEntries*>(entries); }
+
+bool SameName(const FontconfigEntries& fc, const std::string& a, const char* b) {
+  return fc.FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()), reinterpret_cast<const FcChar8*>(b)) == 0;
+}
+
+std::string StringOf(const FontconfigEntries& fc, FcPattern* pattern, const char* object, int n = 0) {
   FcChar8* value = nullptr;
-  if (FcPatternGetString(pattern, object, n, &value) != FcResultMatch || value == nullptr) return {};
+  if (fc.FcPatternGetString(pattern, object, n, &value) != FcResultMatch || value == nullptr) return {};
   return reinterpret_cast<const char*>(value);
 }
 
-FontFile FileOf(FcPattern* pattern) {
+FontFile FileOf(const FontconfigEntries& fc, FcPattern* pattern) {
   FontFile file;
-  file.path = StringOf(pattern, FC_FILE);
+  file.path = StringOf(fc, pattern, FC_FILE);
   int index = 0;
-  if (FcPatternGetInteger(pattern, FC_INDEX, 0, &index) == FcResultMatch) file.index = index;
+  if (fc.FcPatternGetInteger(pattern, FC_INDEX, 0, &index) == FcResultMatch) file.index = index;
   int weight = FC_WEIGHT_REGULAR;
-  if (FcPatternGetInteger(pattern, FC_WEIGHT, 0, &weight) == FcResultMatch) file.bold = weight >= FC_WEIGHT_DEMIBOLD;
+  if (fc.FcPatternGetInteger(pattern, FC_WEIGHT, 0, &weight) == FcResultMatch) file.bold = weight >= FC_WEIGHT_DEMIBOLD;
   int slant = FC_SLANT_ROMAN;
-  if (FcPatternGetInteger(pattern, FC_SLANT, 0, &slant) == FcResultMatch) file.italic = slant != FC_SLANT_ROMAN;
+  if (fc.FcPatternGetInteger(pattern, FC_SLANT, 0, &slant) == FcResultMatch) file.italic = slant != FC_SLANT_ROMAN;
   return file;
 }
 
-void Load(Discovery* d) {
-  d->config = FcInitLoadConfigAndFonts();
-  if (d->config == nullptr) return;
-  FcPattern* pattern = FcPatternBuild(nullptr, FC_SCALABLE, FcTypeBool, FcTrue, nullptr);
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
-  FcFontSet* set = (pattern && objects) ? FcFontList(d->config, pattern, objects) : nullptr;
+// The system's font directories with its caches, and no rules: one short
+// text parsed instead of fonts.conf and everything it includes. Nothing of
+// the environment's (FONTCONFIG_FILE, FONTCONFIG_PATH, ~/.config/fontconfig)
+// is read.
+FcConfig* OwnConfig(const FontconfigEntries& fc) {
+  static constexpr char kConfig[] =
+      "<?xml version=\"1.0\"?><fontconfig>"
+      PICTRENDER_FONT_DIRECTORIES PICTRENDER_FONT_CACHE_DIRECTORIES "</fontconfig>";
+  FcConfig* config = fc.FcConfigCreate();
+  if (config == nullptr) return nullptr;
+  if (!fc.FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kConfig), FcTrue) ||
+      !fc.FcConfigBuildFonts(config)) {
+    fc.FcConfigDestroy(config);
+    return nullptr;
+  }
+  return config;
+}
+
+}  // namespace
+
+FontDiscovery::FontDiscovery(Source source) {
+  const FontconfigEntries* fc = Fontconfig();
+  entries_ = fc;
+  if (fc == nullptr) return;
+  FcConfig* config = source == Source::kOwn ? OwnConfig(*fc) : fc->FcInitLoadConfigAndFonts();
+  config_ = config;
+  if (config == nullptr) return;
+  FcPattern* pattern = fc->FcPatternBuild(nullptr, FC_SCALABLE, FcTypeBool, FcTrue, nullptr);
+  FcObjectSet* objects = fc->FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+  FcFontSet* set = (pattern && objects) ? fc->FcFontList(config, pattern, objects) : nullptr;
   std::vector<FontFile> files;
   if (set != nullptr) {
     for (int i = 0; i < set->nfont; ++i) {
       FcPattern* font = set->fonts[i];
       // Every name a face answers to (some list a localized one too).
       for (int n = 0;; ++n) {
-        std::string family = StringOf(font, FC_FAMILY, n);
+        std::string family = StringOf(*fc, font, FC_FAMILY, n);
         if (family.empty()) break;
-        d->families.insert(family);
+        families_.insert(family);
       }
-      FontFile file = FileOf(font);
+      FontFile file = FileOf(*fc, font);
       if (!file.path.empty()) files.push_back(file);
     }
-    FcFontSetDestroy(set);
+    fc->FcFontSetDestroy(set);
   }
-  if (objects) FcObjectSetDestroy(objects);
-  if (pattern) FcPatternDestroy(pattern);
+  if (objects) fc->FcObjectSetDestroy(objects);
+  if (pattern) fc->FcPatternDestroy(pattern);
   if (!files.empty()) {
     auto plainFirst = [](const FontFile& a, const FontFile& b) {
       return std::tie(a.bold, a.italic, a.path, a.index) < std::tie(b.bold, b.italic, b.path, b.index);
     };
-    d->anyScalable = *std::min_element(files.begin(), files.end(), plainFirst);
+    anyScalable_ = *std::min_element(files.begin(), files.end(), plainFirst);
   }
 }
 
-Discovery& Shared() {
-  static Discovery discovery;
-  static std::once_flag once;
-  std::call_once(once, Load, &discovery);
-  return discovery;
+// The configuration is given back: fontconfig keeps blocks only it reaches
+// until then, which leak checkers would report.
+FontDiscovery::~FontDiscovery() {
+  if (config_ != nullptr) EntriesOf(entries_).FcConfigDestroy(static_cast<FcConfig*>(config_));
 }
 
-std::optional<FontFile> Match(Discovery& d, const char* family, bool bold, bool italic) {
-  FcPattern* pattern = FcPatternCreate();
-  if (pattern == nullptr) return std::nullopt;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(d.config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(d.config, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (match == nullptr) return std::nullopt;
+bool FontDiscovery::Available() const { return config_ != nullptr && anyScalable_.has_value(); }
+
+bool FontDiscovery::FamilyInstalled(const char* family) {
+  if (config_ == nullptr) return false;
+  const FontconfigEntries& fc = EntriesOf(entries_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::any_of(families_.begin(), families_.end(),
+                     [&](const std::string& installed) { return SameName(fc, installed, family); });
+}
+
+std::optional<FontFile> FontDiscovery::Find(const char* family, bool bold, bool italic) {
+  if (config_ == nullptr) return std::nullopt;
+  const FontconfigEntries& fc = EntriesOf(entries_);
+  auto* config = static_cast<FcConfig*>(config_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto key = std::make_tuple(std::string(family), bold, italic);
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
   std::optional<FontFile> found;
-  // fontconfig answers with its nearest family when the one asked for is
-  // missing; only the family itself will do here.
-  bool sameFamily = false;
-  for (int n = 0;; ++n) {
-    std::string name = StringOf(match, FC_FAMILY, n);
-    if (name.empty()) break;
-    if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(name.c_str()),
-                           reinterpret_cast<const FcChar8*>(family)) == 0) {
-      sameFamily = true;
-      break;
+  if (FcPattern* pattern = fc.FcPatternCreate()) {
+    fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    fc.FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc.FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    fc.FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
+    fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    fc.FcConfigSubstitute(config, pattern, FcMatchPattern);
+    fc.FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = fc.FcFontMatch(config, pattern, &result);
+    fc.FcPatternDestroy(pattern);
+    if (match != nullptr) {
+      // fontconfig answers with its nearest family when the one asked for
+      // is missing; only the family itself will do here.
+      bool sameFamily = false;
+      for (int n = 0;; ++n) {
+        std::string name = StringOf(fc, match, FC_FAMILY, n);
+        if (name.empty()) break;
+        if (SameName(fc, name, family)) {
+          sameFamily = true;
+          break;
+        }
+      }
+      if (sameFamily) {
+        FontFile file = FileOf(fc, match);
+        if (!file.path.empty()) found = file;
+      }
+      fc.FcPatternDestroy(match);
     }
   }
-  if (sameFamily) {
-    FontFile file = FileOf(match);
-    if (!file.path.empty()) found = file;
-  }
-  FcPatternDestroy(match);
+  cache_.emplace(std::move(key), found);
   return found;
+}
+
+namespace {
+
+FontDiscovery& Shared() {
+  static FontDiscovery discovery(FontDiscovery::Source::kOwn);
+  return discovery;
 }
 
 }  // namespace
 
-bool FontsAvailable() {
-  Discovery& d = Shared();
-  return d.config != nullptr && d.anyScalable.has_value();
-}
+bool FontsAvailable() { return Shared().Available(); }
 
-bool FamilyInstalled(const char* family) {
-  Discovery& d = Shared();
-  std::lock_guard<std::mutex> lock(d.mutex);
-  for (const std::string& installed : d.families) {
-    if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(installed.c_str()),
-                           reinterpret_cast<const FcChar8*>(family)) == 0)
-      return true;
-  }
-  return false;
-}
+bool FamilyInstalled(const char* family) { return Shared().FamilyInstalled(family); }
 
 std::optional<FontFile> FindFontFile(const char* family, bool bold, bool italic) {
-  Discovery& d = Shared();
-  if (d.config == nullptr) return std::nullopt;
-  std::lock_guard<std::mutex> lock(d.mutex);
-  auto key = std::make_tuple(std::string(family), bold, italic);
-  auto it = d.cache.find(key);
-  if (it != d.cache.end()) return it->second;
-  std::optional<FontFile> found = Match(d, family, bold, italic);
-  d.cache.emplace(std::move(key), found);
-  return found;
+  return Shared().Find(family, bold, italic);
 }
 
-std::optional<FontFile> AnyScalableFont() { return Shared().anyScalable; }
+std::optional<FontFile> AnyScalableFont() { return Shared().AnyScalable(); }
 
 }  // namespace pictrender

@@ -1,6 +1,7 @@
 #include "render/text/font_table.h"
 
 #include <cstddef>
+#include <iterator>
 
 namespace pictrender {
 namespace {
@@ -130,6 +131,8 @@ const ClassicFont* ByNumber(std::int16_t number) {
 }  // namespace
 
 const ClassicFont& ApplicationFont() { return kFonts[kApplicationRow]; }
+
+ClassicFontRows AllClassicFonts() { return {kFonts, std::size(kFonts)}; }
 
 const ClassicFont& ClassicFontFor(std::int16_t number, const std::string& name) {
   if (!name.empty()) {

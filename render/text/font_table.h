@@ -2,6 +2,7 @@
 // that stand in for them and the platform font used where FreeType is absent.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -40,5 +41,15 @@ const ClassicFont& ClassicFontFor(std::int16_t number, const std::string& name);
 
 // The application font's row: the fallback for everything unknown.
 const ClassicFont& ApplicationFont();
+
+// Every row, for whatever must cover each font (the fonts' discovery, tests).
+struct ClassicFontRows {
+  const ClassicFont* rows;
+  std::size_t count;
+};
+ClassicFontRows AllClassicFonts();
+
+// The families drawn with where the chosen face lacks a character.
+inline constexpr const char* kFallbackFamilies[] = {"DejaVu Sans", "Liberation Sans"};
 
 }  // namespace pictrender

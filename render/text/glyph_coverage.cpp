@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "render/text/freetype_entries.h"
+
 namespace pictrender {
 namespace {
 
@@ -30,6 +32,22 @@ class RunJoiner {
     y_ = y;
     x_ = deviceX;
     alpha_.assign(static_cast<std::size_t>(n), coverage);
+  }
+
+  // Raster row `rasterY`, pixels [x, x + n) of coverages `alpha`.
+  void AddRun(std::int64_t rasterY, std::int64_t x, std::int64_t n, const std::uint8_t* alpha) {
+    if (n <= 0) return;
+    const std::int64_t y = origin_.y - rasterY - 1;
+    const std::int64_t deviceX = origin_.x + x;
+    if (active_ && y == y_ && deviceX == x_ + static_cast<std::int64_t>(alpha_.size())) {
+      alpha_.insert(alpha_.end(), alpha, alpha + n);
+      return;
+    }
+    Flush();
+    active_ = true;
+    y_ = y;
+    x_ = deviceX;
+    alpha_.assign(alpha, alpha + n);
   }
 
   void Flush() {
@@ -74,6 +92,20 @@ void SpansToMask(int y, int count, const FT_Span* spans, void* user) {
   }
 }
 
+void SpansToMarkedMask(int y, int count, const FT_Span* spans, void* user) {
+  SpansToMask(y, count, spans, user);
+  auto* mask = static_cast<CoverageMask*>(user);
+  const std::int64_t row = std::int64_t{y} - mask->bottom;
+  if (row < 0 || row >= mask->height) return;
+  std::uint8_t* line = mask->delivered.data() + row * mask->width;
+  for (int i = 0; i < count; ++i) {
+    const std::int64_t from = std::max<std::int64_t>(spans[i].x, mask->left);
+    const std::int64_t to = std::min<std::int64_t>(std::int64_t{spans[i].x} + spans[i].len,
+                                                   std::int64_t{mask->left} + mask->width);
+    for (std::int64_t x = from; x < to; ++x) line[x - mask->left] = 1;
+  }
+}
+
 void Render(FT_Library library, FT_Outline* outline, FT_SpanFunc spans, void* user, const FT_BBox& clip) {
   FT_Raster_Params params{};
   params.source = outline;
@@ -81,7 +113,7 @@ void Render(FT_Library library, FT_Outline* outline, FT_SpanFunc spans, void* us
   params.gray_spans = spans;
   params.user = user;
   params.clip_box = clip;
-  FT_Outline_Render(library, outline, &params);
+  Ft().FT_Outline_Render(library, outline, &params);
 }
 
 }  // namespace
@@ -93,11 +125,23 @@ bool OutlineBatch::Fits(int points, int contours) const {
 
 void OutlineBatch::Append(FT_Outline* outline) {
   if (outline->n_points <= 0 || outline->n_contours <= 0) return;
-  if (FT_Outline_Get_Orientation(outline) == FT_ORIENTATION_POSTSCRIPT) FT_Outline_Reverse(outline);
+  if (Ft().FT_Outline_Get_Orientation(outline) == FT_ORIENTATION_POSTSCRIPT) Ft().FT_Outline_Reverse(outline);
   const auto base = static_cast<short>(points_.size());
   points_.insert(points_.end(), outline->points, outline->points + outline->n_points);
   tags_.insert(tags_.end(), outline->tags, outline->tags + outline->n_points);
   for (int i = 0; i < outline->n_contours; ++i) contours_.push_back(static_cast<short>(base + outline->contours[i]));
+}
+
+void OutlineBatch::AppendFrom(const OutlineBatch& from, std::size_t firstPoint, std::size_t points,
+                              std::size_t firstContour, std::size_t contours) {
+  const auto base = static_cast<std::ptrdiff_t>(points_.size()) - static_cast<std::ptrdiff_t>(firstPoint);
+  const auto p = static_cast<std::ptrdiff_t>(firstPoint);
+  const auto n = static_cast<std::ptrdiff_t>(points);
+  points_.insert(points_.end(), from.points_.begin() + p, from.points_.begin() + p + n);
+  tags_.insert(tags_.end(), from.tags_.begin() + p, from.tags_.begin() + p + n);
+  for (std::size_t i = firstContour; i < firstContour + contours; ++i) {
+    contours_.push_back(static_cast<short>(from.contours_[i] + base));
+  }
 }
 
 void OutlineBatch::Clear() {
@@ -129,32 +173,43 @@ bool ClipToWanted(DeviceOrigin origin, const CoverageSink& sink, std::int64_t* l
   return *left < *right && *bottom < *top;
 }
 
-void RenderOutlineToSink(FT_Library library, FT_Outline* outline, DeviceOrigin origin, const CoverageSink& sink) {
-  if (outline->n_points <= 0) return;
+bool OutlineClip(const FT_Outline& outline, DeviceOrigin origin, const CoverageSink& sink, FT_BBox* clip) {
+  if (outline.n_points <= 0) return false;
   // The clip is the outline's own box (whole pixels, outwards) within the
   // reach and the wanted area: the rasterizer walks the outline once per
   // band of the clip's height and visits the clip's pixels, so a glyph far
   // larger than the canvas costs only what it shows.
   FT_BBox box;
-  FT_Outline_Get_CBox(outline, &box);
+  Ft().FT_Outline_Get_CBox(&outline, &box);
   const std::int64_t reach = OutlineBatch::kMaxReach;
   std::int64_t left = std::clamp<std::int64_t>((static_cast<std::int64_t>(box.xMin) >> 6) - 1, -reach, reach);
   std::int64_t bottom = std::clamp<std::int64_t>((static_cast<std::int64_t>(box.yMin) >> 6) - 1, -reach, reach);
   std::int64_t right = std::clamp<std::int64_t>(((static_cast<std::int64_t>(box.xMax) + 63) >> 6) + 1, -reach, reach);
   std::int64_t top = std::clamp<std::int64_t>(((static_cast<std::int64_t>(box.yMax) + 63) >> 6) + 1, -reach, reach);
-  if (!ClipToWanted(origin, sink, &left, &bottom, &right, &top)) return;
-  if (!sink.Spend(static_cast<std::uint64_t>((right - left) * (top - bottom)))) return;
+  if (!ClipToWanted(origin, sink, &left, &bottom, &right, &top)) return false;
+  if (!sink.Spend(static_cast<std::uint64_t>((right - left) * (top - bottom)))) return false;
+  *clip = FT_BBox{static_cast<FT_Pos>(left), static_cast<FT_Pos>(bottom), static_cast<FT_Pos>(right),
+                  static_cast<FT_Pos>(top)};
+  return true;
+}
+
+void RenderOutlineInClip(FT_Library library, FT_Outline* outline, DeviceOrigin origin, const CoverageSink& sink,
+                         const FT_BBox& clip) {
+  if (outline->n_points <= 0) return;
   RunJoiner joiner(origin, sink);
-  const FT_BBox clip{static_cast<FT_Pos>(left), static_cast<FT_Pos>(bottom), static_cast<FT_Pos>(right),
-                     static_cast<FT_Pos>(top)};
   Render(library, outline, SpansToJoiner, &joiner, clip);
+}
+
+void RenderOutlineToSink(FT_Library library, FT_Outline* outline, DeviceOrigin origin, const CoverageSink& sink) {
+  FT_BBox clip;
+  if (OutlineClip(*outline, origin, sink, &clip)) RenderOutlineInClip(library, outline, origin, sink, clip);
 }
 
 bool MaskBoxFor(const FT_Outline& outline, std::int32_t grow, std::int32_t shiftRight, std::int32_t shiftDown,
                 std::int64_t maxPixels, DeviceOrigin origin, const CoverageSink& sink, CoverageMask* mask) {
   if (outline.n_points <= 0) return false;
   FT_BBox box;
-  FT_Outline_Get_CBox(&outline, &box);
+  Ft().FT_Outline_Get_CBox(&outline, &box);
   // 26.6 to whole pixels, outwards.
   std::int64_t left = (static_cast<std::int64_t>(box.xMin) >> 6) - grow;
   std::int64_t bottom = (static_cast<std::int64_t>(box.yMin) >> 6) - grow - shiftDown;
@@ -193,7 +248,8 @@ bool MaskBoxFor(const FT_Outline& outline, std::int32_t grow, std::int32_t shift
 void RenderOutlineToMask(FT_Library library, FT_Outline* outline, CoverageMask* mask) {
   if (outline->n_points <= 0 || mask->width <= 0 || mask->height <= 0) return;
   const FT_BBox clip{mask->left, mask->bottom, mask->left + mask->width, mask->bottom + mask->height};
-  Render(library, outline, SpansToMask, mask, clip);
+  const bool marked = mask->delivered.size() == mask->alpha.size();
+  Render(library, outline, marked ? SpansToMarkedMask : SpansToMask, mask, clip);
 }
 
 void EmitMask(const CoverageMask& mask, DeviceOrigin origin, const CoverageSink& sink) {
@@ -208,6 +264,30 @@ void EmitMask(const CoverageMask& mask, DeviceOrigin origin, const CoverageSink&
       std::int32_t end = x;
       while (end < mask.width && line[end] != 0) ++end;
       for (std::int32_t i = x; i < end; ++i) joiner.Add(mask.bottom + row, mask.left + i, 1, line[i]);
+      x = end;
+    }
+  }
+}
+
+void EmitMaskInClip(const CoverageMask& mask, std::int64_t dx, std::int64_t dy, const FT_BBox& clip,
+                    DeviceOrigin origin, const CoverageSink& sink) {
+  RunJoiner joiner(origin, sink);
+  const std::int64_t fromX = std::max<std::int64_t>(0, clip.xMin - dx - mask.left);
+  const std::int64_t toX = std::min<std::int64_t>(mask.width, clip.xMax - dx - mask.left);
+  // The rasterizer gives its rows bottom up; so do these.
+  for (std::int32_t row = 0; row < mask.height; ++row) {
+    const std::int64_t y = dy + mask.bottom + row;
+    if (y < clip.yMin || y >= clip.yMax) continue;
+    const std::uint8_t* line = mask.alpha.data() + static_cast<std::size_t>(row) * mask.width;
+    const std::uint8_t* given = mask.delivered.data() + static_cast<std::size_t>(row) * mask.width;
+    for (std::int64_t x = fromX; x < toX;) {
+      if (given[x] == 0) {
+        ++x;
+        continue;
+      }
+      std::int64_t end = x;
+      while (end < toX && given[end] != 0) ++end;
+      joiner.AddRun(y, dx + mask.left + x, end - x, line + x);
       x = end;
     }
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codec_fixtures.h"
+#include "render/loader/library_loader.h"
 
 namespace {
 
@@ -77,6 +78,33 @@ TEST(ImageFileCodecs, DamagedStreamsAreCorrupt) {
   Fixture gif = GifTransparent();
   gif.data[2] = 'X';  // "GIX"
   EXPECT_EQ(Decode(gif.description, gif.data).status, DecodeStatus::kCorrupt);
+}
+
+// Each library is opened on its codec's first image: where it is missing
+// the codec is unsupported (its fallback drawn), as in a build without it,
+// and nothing else changes. Decoded once before, so the table already
+// resolved is what is taken away.
+TEST(ImageFileCodecs, AbsentLibraryIsAnUnsupportedCodec) {
+  const struct {
+    Fixture fixture;
+    const char* library;
+  } cases[] = {{JpegQuadrants(), PICTRENDER_JPEG_LIBRARY},
+               {PngWithAlpha(), PICTRENDER_PNG_LIBRARY},
+               {TiffRgb(), PICTRENDER_TIFF_LIBRARY},
+               {GifTransparent(), PICTRENDER_GIF_LIBRARY}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture.name);
+    ASSERT_EQ(Decode(c.fixture.description, c.fixture.data).status, DecodeStatus::kOk);
+    pictrender::SimulateAbsentLibrary(c.library);
+    EXPECT_EQ(Decode(c.fixture.description, c.fixture.data).status, DecodeStatus::kUnsupportedCodec);
+    for (const auto& other : cases) {
+      if (other.library != c.library) {
+        EXPECT_EQ(Decode(other.fixture.description, other.fixture.data).status, DecodeStatus::kOk) << other.library;
+      }
+    }
+    pictrender::ClearSimulatedAbsentLibraries();
+    EXPECT_EQ(Decode(c.fixture.description, c.fixture.data).status, DecodeStatus::kOk);
+  }
 }
 
 }  // namespace
