@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,10 +141,20 @@ Bytes PlainPicture() {
   return b.EndPic().Take();
 }
 
+// The thread's CPU time where there is one, so that other work on a loaded
+// machine (a parallel test run) does not count; wall time elsewhere.
+double Now() {
+#if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(_WIN32)
+  timespec ts{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0) return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+#endif
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
 double Seconds(const std::function<void()>& f) {
-  const Clock::time_point start = Clock::now();
+  const double start = Now();
   f();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return Now() - start;
 }
 
 struct HostileCase {
