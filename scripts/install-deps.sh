@@ -38,7 +38,7 @@ for group in "$@"; do
     deb)     add $render debhelper dh-python lintian fakeroot dpkg-dev cmake pkg-config python3-dev pybind11-dev \
                  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin ;;  # the Debian packages (scripts/test-deb.sh)
     all)     add g++ cmake make pkg-config dpkg-dev googletest libgtest-dev $render time $isal libgsf-1-dev \
-                 fonts-liberation2 fonts-dejavu-core libreoffice-draw-nogui poppler-utils qpdf \
+                 fonts-liberation2 fonts-dejavu-core libreoffice-draw-nogui poppler-utils qpdf librsvg2-bin libexpat1-dev \
                  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
                  libz-mingw-w64-dev wine wine32:i386 \
                  netpbm imagemagick valgrind hfsutils macutils clang libclang-rt-14-dev libbenchmark-dev \
