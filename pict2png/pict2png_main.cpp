@@ -142,7 +142,9 @@ class Run {
   }
 
   // printf to `stream`, or kept for Flush when inputs run at once.
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+  __attribute__((format(gnu_printf, 3, 4)))  // MinGW's C++ printf is its ANSI one, %zu included
+#elif defined(__GNUC__)
   __attribute__((format(printf, 3, 4)))
 #endif
   void Say(std::FILE* stream, const char* format, ...) {

@@ -16,6 +16,11 @@ constexpr bool kHaveJpeg = true;
 #else
 constexpr bool kHaveJpeg = false;  // 32-bit x86: no library to decode with
 #endif
+#if defined(_WIN32) || defined(PICTRENDER_QT_HAVE_TIFF)
+constexpr bool kHaveTiff = true;
+#else
+constexpr bool kHaveTiff = false;
+#endif
 
 using pictrender::DecodeStatus;
 using pictrender::QuickTimeRecord;
@@ -85,6 +90,7 @@ TEST(CorpusQuickTime, RecordsParseAndDecode) {
       EXPECT_EQ(q.maskSize, e.maskSize);
       EXPECT_EQ(q.dataSize, q.description.dataSize);  // every writer here gave the true size
       if (e.codec == Code("jpeg") && !kHaveJpeg) continue;  // parsed, not decoded
+      if (e.codec == Code("tiff") && !kHaveTiff) continue;
       pictrender::DecodedImage image;
       ASSERT_EQ(pictrender::DecodeImage(q.description, q.data, q.dataSize, {}, &image), DecodeStatus::kOk) << i;
       EXPECT_EQ(image.width, e.width);

@@ -82,7 +82,12 @@ TEST(RealPictures, EveryCanvasAtOneAndTwoTimesIsAsRecorded) {
   const char* out = std::getenv("PICTRENDER_WRITE_CANVAS_HASHES");
   const bool writing = out != nullptr && *out != '\0';
   ASSERT_TRUE(writing || !table.empty()) << "no table at " << PICTRENDER_CANVAS_HASHES;
+#ifdef _WIN32
+  // GDI shapes other glyphs than FreeType does: the table holds FreeType's.
+  const bool haveText = false;
+#else
   const bool haveText = pictrender::TextEngine::Create() != nullptr;
+#endif
   std::ostringstream written;
   int compared = 0;
   for (const CorpusPicture& c : RealCorpusPictures()) {
