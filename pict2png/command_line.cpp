@@ -46,6 +46,7 @@ const char kUsage[] =
     "                         once (no more than the cores), each PNG compressed\n"
     "                         on N divided by that many; one input's PNG on up to\n"
     "                         N (more than 16 run as 16); 1: one input after another\n"
+    "                         (on Windows inputs always go one after another)\n"
     "\n"
     "Drawing:\n"
     "      --render           draw every picture with the renderer\n"

@@ -739,7 +739,15 @@ int Main(int argc, char** argv) {
   // --info and --list go on this thread alone.
   const unsigned threads = cl.conversion.encoder.threads != 0 ? cl.conversion.encoder.threads
                                                               : std::max(1u, std::thread::hardware_concurrency());
-  const bool atOnce = converting && jobs.size() > 1 && threads > 1 && stdinJobs == 0 &&
+#ifdef _WIN32
+  // Under Wine, pict2png.exe with several pictures at once sometimes stays
+  // alive after its last one (one thread left waiting in the system, all of
+  // ours joined; the cause is not found yet): one at a time there.
+  const bool kPicturesAtOnce = false;
+#else
+  const bool kPicturesAtOnce = true;
+#endif
+  const bool atOnce = kPicturesAtOnce && converting && jobs.size() > 1 && threads > 1 && stdinJobs == 0 &&
                       std::none_of(jobs.begin(), jobs.end(), [](const auto& job) { return job.second == "-"; });
   Status worst = Status::kOk;
   Counts counts;

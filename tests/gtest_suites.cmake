@@ -12,7 +12,9 @@ if(NOT rc EQUAL 0)
   return()
 endif()
 string(REGEX REPLACE "  #[^\n]*" "" listing "${listing}")
-string(REGEX MATCHALL "\n[^ \n][^\n]*\\." suites "\n${listing}")
+# A suite is a line of one word ending in "." (gtest_main's own "Running
+# main() from ..." line is not one).
+string(REGEX MATCHALL "\n[^ \r\n]+\\.\r?\n" suites "\n${listing}\n")
 foreach(suite IN LISTS suites)
   string(STRIP "${suite}" suite)
   string(REGEX REPLACE "\\.$" "" suite "${suite}")
