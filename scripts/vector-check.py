@@ -57,7 +57,7 @@ PASS_SHARE = 0.995
 TEXT_GROW = 3
 INK_SLACK = 2
 EDGE_LIMIT = 1.5
-TOOLS = ("rsvg-convert", "pdftoppm", "pdftotext", "qpdf")
+TOOLS = ("rsvg-convert", "pdftocairo", "pdftoppm", "pdftotext", "qpdf")
 
 
 class Image:
@@ -345,15 +345,58 @@ class Picture:
         self.cells: Dict[str, str] = {}
         self.failed: List[str] = []
         self.browser: Optional[str] = None
+        self.print_reference = False  # compared with the --print rendering (turned text)
 
-    def cell(self, column: str, ok: Optional[bool], text: str) -> None:
+    def cell(self, column: str, ok: Optional[bool], text: str, reported: bool = False) -> None:
+        """A check's result; `reported` shows it without deciding anything."""
+        known = KNOWN.get((self.name, column))
+        if ok is False and not reported and known:
+            self.cells[column] = f"known: {known}" + (f" ({text})" if text else "")
+            return
+        if reported:
+            mark = "n/a" if ok is None else "same" if ok else "differs"
+            self.cells[column] = f"{mark} {text} (reported)".replace("  ", " ")
+            return
         mark = "n/a" if ok is None else "pass" if ok else "FAIL"
         self.cells[column] = mark if not text else f"{mark} {text}"
         if ok is False:
             self.failed.append(column)
 
 
-COLUMNS = ("svg valid", "pdf valid", "svg 72", "pdf 72", "svg words", "pdf words", "svg 4x edge", "pdf 4x edge")
+COLUMNS = ("svg valid", "pdf valid", "svg 72", "pdf 72", "svg own dpi", "pdf own dpi", "svg words", "pdf words",
+           "svg 4x edge", "pdf 4x edge", "pdftoppm 72 (reported)")
+
+# Misses whose cause is a viewer's rendering rule, not our output: (picture,
+# column) -> the reason, shown in the row instead of a failure. Each is also
+# said in docs/rendering.md ("Vector output", "How it is checked").
+KNOWN: Dict[Tuple[str, str], str] = {}
+
+
+def turned_text(svg: Path) -> bool:
+    """The SVG writes turned text (a <text> turned by its transform)."""
+    try:
+        root = ET.parse(svg).getroot()
+    except ET.ParseError:
+        return False
+    return any("rotate(" in t.get("transform", "") for t in root.iter(SVG_NS + "text"))
+
+
+def svg_raster(doc: Path, out: Path, width: int, height: int) -> Tuple[Optional[Image], str]:
+    drawn = run(["rsvg-convert", "-w", str(width), "-h", str(height), "-o", str(out), str(doc)])
+    warned = drawn.stderr.decode("utf-8", "replace").strip()
+    return (read_png(out) if drawn.returncode == 0 else None), warned
+
+
+def pdf_raster(doc: Path, out: Path, width: int, height: int) -> Optional[Image]:
+    """pdftocairo without anti-aliasing, at exactly width x height pixels.
+    pdftoppm (even with -aa no -aaVector no) smooths every image it
+    magnifies less than four times whatever /Interpolate says, so at 72 dpi
+    it blurs a bitmap drawn at its own size; pdftocairo draws it as written."""
+    stem = out.with_suffix("")
+    drawn = run(["pdftocairo", "-png", "-singlefile", "-antialias", "none", "-scale-to-x", str(width),
+                 "-scale-to-y", str(height), str(doc), str(stem)])
+    png = Path(str(stem) + ".png")
+    return read_png(png) if drawn.returncode == 0 and png.is_file() else None
 
 
 def check(picture: Picture, pict2png: str, work: Path) -> None:
@@ -370,21 +413,11 @@ def check(picture: Picture, pict2png: str, work: Path) -> None:
         for c in COLUMNS:
             picture.cell(c, False, "pict2png --info refused it")
         return
-    page_w, page_h = report["document"]["pageWidth"], report["document"]["pageHeight"]
+    page_w, page_h = round(report["document"]["pageWidth"]), round(report["document"]["pageHeight"])
+    # The strings the picture draws (not a drawn QuickTime image's fallback text).
     runs: List[str] = report.get("text", [])
 
-    png, bare_png = w / "raster.ppm", w / "no-text.ppm"
-    made = run([pict2png, "-q", "--dpi", "72", "--format", "ppm", src, str(png)])
-    if made.returncode not in (0, 4):
-        for c in COLUMNS:
-            picture.cell(c, False, "no PNG to compare with")
-        return
-    reference = read_ppm(png)
-    bare: Optional[Image] = None
-    if runs and run([pict2png, "-q", "--dpi", "72", "--leave-out-text", "--format", "ppm", src,
-                     str(bare_png)]).returncode in (0, 4):
-        bare = read_ppm(bare_png)
-
+    docs: Dict[str, Path] = {}
     for fmt in ("svg", "pdf"):
         doc = w / f"page.{fmt}"
         wrote = run([pict2png, "-q", src, str(doc)])
@@ -397,44 +430,90 @@ def check(picture: Picture, pict2png: str, work: Path) -> None:
             if picture.name == "rectangle":
                 picture.cell(f"{fmt} 4x edge", False if fmt == "svg" else None, "not written")
             continue
-        raster = w / f"{fmt}-72"
+        docs[fmt] = doc
+
+    # The vector output writes turned text turned, where the screen shows its
+    # stand-in bitmap: such a picture is compared with the raster's turned
+    # text, the --print rendering.
+    picture.print_reference = "svg" in docs and turned_text(docs["svg"])
+    reading = ["--print"] if picture.print_reference else []
+
+    def rasters(dpi: List[str], stem: str) -> Tuple[Optional[Image], Optional[Image]]:
+        full, bare_file = w / f"{stem}.ppm", w / f"{stem}-no-text.ppm"
+        made = run([pict2png, "-q", *dpi, *reading, "--format", "ppm", src, str(full)])
+        if made.returncode not in (0, 4):
+            return None, None
+        bare_image = None
+        if runs and run([pict2png, "-q", *dpi, *reading, "--leave-out-text", "--format", "ppm", src,
+                         str(bare_file)]).returncode in (0, 4):
+            bare_image = read_ppm(bare_file)
+        return read_ppm(full), bare_image
+
+    reference, bare = rasters(["--dpi", "72"], "raster")
+    if reference is None:
+        for c in COLUMNS:
+            picture.cell(c, False, "no PNG to compare with")
+        return
+    # The picture's own resolution (pict2png's default rendering, where its
+    # bitmaps are drawn one to one): a bitmap drawn smaller or larger than
+    # its pixels at 72 dpi is smoothed by rsvg-convert whatever
+    # image-rendering says, where QuickDraw picks pixels. There the check at
+    # the own resolution decides and the 72-dpi figure is reported.
+    own, own_bare = rasters([], "own")
+    if own is not None and (own.width, own.height) == (reference.width, reference.height):
+        own = own_bare = None
+    own_dpi = "" if own is None else f"at {72 * own.width / page_w:.4g} dpi"
+
+    for fmt in ("svg", "pdf"):
+        if fmt not in docs:
+            continue
+        doc = docs[fmt]
         if fmt == "svg":
             try:
                 ET.parse(doc)
-                parsed = True
+                parsed, problem = True, ""
             except ET.ParseError as e:
                 parsed, problem = False, str(e)
-            drawn = run(["rsvg-convert", "-w", str(round(page_w)), "-h", str(round(page_h)),
-                         "-o", str(raster) + ".png", str(doc)])
-            warned = drawn.stderr.decode("utf-8", "replace").strip()
-            picture.cell("svg valid", parsed and drawn.returncode == 0 and not warned,
+            image, warned = svg_raster(doc, w / "svg-72.png", page_w, page_h)
+            picture.cell("svg valid", parsed and image is not None and not warned,
                          "" if parsed and not warned else (warned.splitlines()[0][:60] if warned else problem[:60]))
-            image = read_png(Path(str(raster) + ".png")) if drawn.returncode == 0 else None
             text = svg_text(doc) if parsed else ""
+            big = svg_raster(doc, w / "svg-own.png", own.width, own.height)[0] if own is not None else None
         else:
             checked = run(["qpdf", "--check", str(doc)])
             picture.cell("pdf valid", checked.returncode == 0,
                          "" if checked.returncode == 0 else checked.stdout.decode("utf-8", "replace").strip()[-60:])
-            drawn = run(["pdftoppm", "-r", "72", "-singlefile", str(doc), str(raster)])
-            image = read_ppm(Path(str(raster) + ".ppm")) if drawn.returncode == 0 else None
+            image = pdf_raster(doc, w / "pdf-72.png", page_w, page_h)
+            big = pdf_raster(doc, w / "pdf-own.png", own.width, own.height) if own is not None else None
             text = run(["pdftotext", "-enc", "UTF-8", str(doc), "-"]).stdout.decode("utf-8", "replace")
+            ppm = w / "pdftoppm-72"
+            if run(["pdftoppm", "-r", "72", "-singlefile", str(doc), str(ppm)]).returncode == 0:
+                result = compare(reference, read_ppm(Path(str(ppm) + ".ppm")), bare)
+                picture.cell("pdftoppm 72 (reported)", result.ok, result.text, reported=True)
         if image is None:
             picture.cell(f"{fmt} 72", False, "not rasterised")
         else:
             result = compare(reference, image, bare)
-            picture.cell(f"{fmt} 72", result.ok, result.text)
+            picture.cell(f"{fmt} 72", result.ok, result.text + (" (--print)" if picture.print_reference else ""),
+                         reported=own is not None)
+        if own is not None:
+            if big is None:
+                picture.cell(f"{fmt} own dpi", False, "not rasterised")
+            else:
+                result = compare(own, big, own_bare)
+                picture.cell(f"{fmt} own dpi", result.ok, f"{result.text} {own_dpi}")
         if runs:
             ok, said = words_in_order(runs, text)
             picture.cell(f"{fmt} words", ok, said)
         if picture.name == "rectangle":
-            big = w / f"{fmt}-288"
+            big4 = w / f"{fmt}-288"
             if fmt == "svg":
                 r = run(["rsvg-convert", "-w", str(round(4 * page_w)), "-h", str(round(4 * page_h)),
-                         "-o", str(big) + ".png", str(doc)])
-                four = read_png(Path(str(big) + ".png")) if r.returncode == 0 else None
+                         "-o", str(big4) + ".png", str(doc)])
+                four = read_png(Path(str(big4) + ".png")) if r.returncode == 0 else None
             else:
-                r = run(["pdftoppm", "-r", "288", "-singlefile", str(doc), str(big)])
-                four = read_ppm(Path(str(big) + ".ppm")) if r.returncode == 0 else None
+                r = run(["pdftoppm", "-r", "288", "-singlefile", str(doc), str(big4)])
+                four = read_ppm(Path(str(big4) + ".ppm")) if r.returncode == 0 else None
             if four is None:
                 picture.cell(f"{fmt} 4x edge", False, "not rasterised")
             else:
