@@ -381,8 +381,14 @@ def turned_text(svg: Path) -> bool:
     return any("rotate(" in t.get("transform", "") for t in root.iter(SVG_NS + "text"))
 
 
-def svg_raster(doc: Path, out: Path, width: int, height: int) -> Tuple[Optional[Image], str]:
-    drawn = run(["rsvg-convert", "-w", str(width), "-h", str(height), "-o", str(out), str(doc)])
+def svg_raster(doc: Path, out: Path, width: int, height: int, page_w: float) -> Tuple[Optional[Image], str]:
+    """rsvg-convert at the resolution that gives width x height pixels. The
+    page is sized in points: given only -w/-h, rsvg-convert draws a
+    pattern's tile at its 96-dpi size and rescales it (a tile of 8 points
+    becomes 10.67 pixels, then smoothed), so the resolution is given too."""
+    dpi = f"{72 * width / page_w:.6g}"
+    drawn = run(["rsvg-convert", "--dpi-x", dpi, "--dpi-y", dpi, "-w", str(width), "-h", str(height),
+                 "-o", str(out), str(doc)])
     warned = drawn.stderr.decode("utf-8", "replace").strip()
     return (read_png(out) if drawn.returncode == 0 else None), warned
 
@@ -474,11 +480,11 @@ def check(picture: Picture, pict2png: str, work: Path) -> None:
                 parsed, problem = True, ""
             except ET.ParseError as e:
                 parsed, problem = False, str(e)
-            image, warned = svg_raster(doc, w / "svg-72.png", page_w, page_h)
+            image, warned = svg_raster(doc, w / "svg-72.png", page_w, page_h, page_w)
             picture.cell("svg valid", parsed and image is not None and not warned,
                          "" if parsed and not warned else (warned.splitlines()[0][:60] if warned else problem[:60]))
             text = svg_text(doc) if parsed else ""
-            big = svg_raster(doc, w / "svg-own.png", own.width, own.height)[0] if own is not None else None
+            big = svg_raster(doc, w / "svg-own.png", own.width, own.height, page_w)[0] if own is not None else None
         else:
             checked = run(["qpdf", "--check", str(doc)])
             picture.cell("pdf valid", checked.returncode == 0,
@@ -508,9 +514,7 @@ def check(picture: Picture, pict2png: str, work: Path) -> None:
         if picture.name == "rectangle":
             big4 = w / f"{fmt}-288"
             if fmt == "svg":
-                r = run(["rsvg-convert", "-w", str(round(4 * page_w)), "-h", str(round(4 * page_h)),
-                         "-o", str(big4) + ".png", str(doc)])
-                four = read_png(Path(str(big4) + ".png")) if r.returncode == 0 else None
+                four = svg_raster(doc, Path(str(big4) + ".png"), 4 * page_w, 4 * page_h, page_w)[0]
             else:
                 r = run(["pdftoppm", "-r", "288", "-singlefile", str(doc), str(big4)])
                 four = read_ppm(Path(str(big4) + ".ppm")) if r.returncode == 0 else None
