@@ -13,18 +13,20 @@ the PDF with pdftoppm at 72 dpi; and compares each with the PNG:
   text areas    found by drawing the PNG again with --leave-out-text: the
                 pixels that differ are the text's ink, grown by 3 pixels and
                 split into connected areas; in each, the ink box (the
-                bounding box of the pixels that differ from the text-free
-                drawing) of the rasterised document must lie within 2 pixels
+                bounding box of the pixels unlike the text-free drawing's
+                pixels within 1 of them, the tolerance of the rest of the
+                page) of the rasterised document must lie within 2 pixels
                 of the PNG's on every side (plus 5 % of the box's width on
                 the left and right, for a substituted font's glyph shapes);
   4x            the SVG rasterised at 288 dpi (and the PDF, reported), the
                 crafted rectangle's four edges each at most 1.5 device
                 pixels wide (pixels between 10 % and 90 % of the way from
                 the white page to the black square, counted across the edge);
-  words         pdftotext's text and the SVG's <text> elements hold every
-                string of the picture's text opcodes (pict2png --info --json
-                lists them, Mac Roman decoded), in the picture's order,
-                whitespace aside;
+  words         pdftotext's text (-raw: in the order drawn) and the SVG's
+                <text> elements hold every string the picture draws
+                (pict2png --info --json lists them, Mac Roman decoded; not a
+                drawn QuickTime image's fallback text), in the picture's
+                order, whitespace aside;
   validity      every SVG parses (xml.etree) and rsvg-convert prints no
                 warning; every PDF passes qpdf --check.
 
@@ -233,8 +235,12 @@ def areas(mask: List[bytearray]) -> List[List[Tuple[int, int]]]:
 
 
 def ink_box(image: Image, bare: Image, area: List[Tuple[int, int]]) -> Optional[Tuple[int, int, int, int]]:
-    xs = [x for x, y in area if not near(image.at(x, y), bare.at(x, y))]
-    ys = [y for x, y in area if not near(image.at(x, y), bare.at(x, y))]
+    """The box of the pixels that are no pixel of the text-free drawing
+    within 1 of them: the 1-pixel tolerance the rest of the page has, so
+    that a line's edge a pixel away next to a label is not taken for ink."""
+    ink = [(x, y) for x, y in area if not near(image.at(x, y), bare.at(x, y)) and not matched(image.at(x, y), bare, x, y)]
+    xs = [x for x, _y in ink]
+    ys = [y for _x, y in ink]
     if not xs:
         return None
     return min(xs), min(ys), max(xs), max(ys)
@@ -491,7 +497,11 @@ def check(picture: Picture, pict2png: str, work: Path) -> None:
                          "" if checked.returncode == 0 else checked.stdout.decode("utf-8", "replace").strip()[-60:])
             image = pdf_raster(doc, w / "pdf-72.png", page_w, page_h)
             big = pdf_raster(doc, w / "pdf-own.png", own.width, own.height) if own is not None else None
-            text = run(["pdftotext", "-enc", "UTF-8", str(doc), "-"]).stdout.decode("utf-8", "replace")
+            # -raw: the strings in the order the page draws them, which is the
+            # picture's order. pdftotext's default reading rebuilds lines and
+            # columns from where the glyphs stand: a map's labels come out in
+            # another order and turned text split into pieces ("ed rn Tu").
+            text = run(["pdftotext", "-raw", "-enc", "UTF-8", str(doc), "-"]).stdout.decode("utf-8", "replace")
             ppm = w / "pdftoppm-72"
             if run(["pdftoppm", "-r", "72", "-singlefile", str(doc), str(ppm)]).returncode == 0:
                 result = compare(reference, read_ppm(Path(str(ppm) + ".ppm")), bare)
