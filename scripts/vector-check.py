@@ -13,10 +13,11 @@ the PDF with pdftoppm at 72 dpi; and compares each with the PNG:
   text areas    found by drawing the PNG again with --leave-out-text: the
                 pixels that differ are the text's ink, grown by 3 pixels and
                 split into connected areas; in each, the ink box (the
-                bounding box of the pixels unlike the text-free drawing's
-                pixels within 1 of them, the tolerance of the rest of the
-                page) of the rasterised document must lie within 2 pixels
-                of the PNG's on every side (plus 5 % of the box's width on
+                bounding box of the pixels that differ from the text-free
+                drawing; one like a pixel of it within 1, the tolerance of
+                the rest of the page, only where the other image differs
+                there too) of the rasterised document must lie within 2
+                pixels of the PNG's on every side (plus 5 % of the box's width on
                 the left and right, for a substituted font's glyph shapes);
   4x            the SVG rasterised at 288 dpi (and the PDF, reported), the
                 crafted rectangle's four edges each at most 1.5 device
@@ -234,11 +235,15 @@ def areas(mask: List[bytearray]) -> List[List[Tuple[int, int]]]:
     return found
 
 
-def ink_box(image: Image, bare: Image, area: List[Tuple[int, int]]) -> Optional[Tuple[int, int, int, int]]:
-    """The box of the pixels that are no pixel of the text-free drawing
-    within 1 of them: the 1-pixel tolerance the rest of the page has, so
-    that a line's edge a pixel away next to a label is not taken for ink."""
-    ink = [(x, y) for x, y in area if not near(image.at(x, y), bare.at(x, y)) and not matched(image.at(x, y), bare, x, y)]
+def ink_box(image: Image, bare: Image, area: List[Tuple[int, int]],
+            other: Image) -> Optional[Tuple[int, int, int, int]]:
+    """The box of the pixels that differ from the text-free drawing. One
+    that the text-free drawing has within 1 pixel (the tolerance of the rest
+    of the page) counts only where the other image differs there too: a
+    line's edge a pixel away next to a label is not ink, a glyph's stem over
+    that line still is."""
+    ink = [(x, y) for x, y in area if not near(image.at(x, y), bare.at(x, y)) and
+           (not matched(image.at(x, y), bare, x, y) or not near(other.at(x, y), bare.at(x, y)))]
     xs = [x for x, _y in ink]
     ys = [y for _x, y in ink]
     if not xs:
@@ -277,8 +282,8 @@ def compare(reference: Image, candidate: Image, bare: Optional[Image]) -> Compar
         bad = 0
         texts = areas(mask)
         for area in texts:
-            want = ink_box(reference, bare, area)
-            got = ink_box(candidate, bare, area)
+            want = ink_box(reference, bare, area, candidate)
+            got = ink_box(candidate, bare, area, reference)
             if want is None:
                 continue
             if got is None:
@@ -375,7 +380,13 @@ COLUMNS = ("svg valid", "pdf valid", "svg 72", "pdf 72", "svg own dpi", "pdf own
 # Misses whose cause is a viewer's rendering rule, not our output: (picture,
 # column) -> the reason, shown in the row instead of a failure. Each is also
 # said in docs/rendering.md ("Vector output", "How it is checked").
-KNOWN: Dict[Tuple[str, str], str] = {}
+KNOWN: Dict[Tuple[str, str], str] = {
+    # Its four bands put 88, 88, 88 and 86 rows onto 52, 51, 51 and 50
+    # points: no resolution draws them one to one, and the viewers smooth a
+    # bitmap they scale where QuickDraw picks pixels (72 dpi reported).
+    ("real-tm_P564B1400.pict", "svg own dpi"): "bands not one to one at any resolution; viewers smooth scaled bitmaps",
+    ("real-tm_P564B1400.pict", "pdf own dpi"): "bands not one to one at any resolution; viewers smooth scaled bitmaps",
+}
 
 
 def turned_text(svg: Path) -> bool:
@@ -467,10 +478,9 @@ def check(picture: Picture, pict2png: str, work: Path) -> None:
             picture.cell(c, False, "no PNG to compare with")
         return
     # The picture's own resolution (pict2png's default rendering, where its
-    # bitmaps are drawn one to one): a bitmap drawn smaller or larger than
-    # its pixels at 72 dpi is smoothed by rsvg-convert whatever
-    # image-rendering says, where QuickDraw picks pixels. There the check at
-    # the own resolution decides and the 72-dpi figure is reported.
+    # bitmaps are drawn one to one): a bitmap drawn smaller than its pixels
+    # at 72 dpi is smoothed by rsvg-convert and pdftocairo whatever
+    # image-rendering or /Interpolate say, where QuickDraw picks pixels.
     own, own_bare = rasters([], "own")
     if own is not None and (own.width, own.height) == (reference.width, reference.height):
         own = own_bare = None
@@ -506,18 +516,21 @@ def check(picture: Picture, pict2png: str, work: Path) -> None:
             if run(["pdftoppm", "-r", "72", "-singlefile", str(doc), str(ppm)]).returncode == 0:
                 result = compare(reference, read_ppm(Path(str(ppm) + ".ppm")), bare)
                 picture.cell("pdftoppm 72 (reported)", result.ok, result.text, reported=True)
-        if image is None:
-            picture.cell(f"{fmt} 72", False, "not rasterised")
+        at72 = None if image is None else compare(reference, image, bare)
+        at_own = None if own is None or big is None else compare(own, big, own_bare)
+        # 72 dpi decides; where it misses and the picture has a resolution of
+        # its own, that resolution decides and the 72-dpi figure is reported.
+        own_decides = own is not None and (at72 is None or not at72.ok)
+        if at72 is None:
+            picture.cell(f"{fmt} 72", False, "not rasterised", reported=own_decides)
         else:
-            result = compare(reference, image, bare)
-            picture.cell(f"{fmt} 72", result.ok, result.text + (" (--print)" if picture.print_reference else ""),
-                         reported=own is not None)
+            picture.cell(f"{fmt} 72", at72.ok, at72.text + (" (--print)" if picture.print_reference else ""),
+                         reported=own_decides)
         if own is not None:
-            if big is None:
-                picture.cell(f"{fmt} own dpi", False, "not rasterised")
+            if at_own is None:
+                picture.cell(f"{fmt} own dpi", False, "not rasterised", reported=not own_decides)
             else:
-                result = compare(own, big, own_bare)
-                picture.cell(f"{fmt} own dpi", result.ok, f"{result.text} {own_dpi}")
+                picture.cell(f"{fmt} own dpi", at_own.ok, f"{at_own.text} {own_dpi}", reported=not own_decides)
         if runs:
             ok, said = words_in_order(runs, text)
             picture.cell(f"{fmt} words", ok, said)
