@@ -558,7 +558,7 @@ def browser_shot(picture: Picture, work: Path, chromium: str) -> None:
         picture.browser = "no SVG"
         return
     reference = read_ppm(w / "raster.ppm")
-    bare = read_ppm(w / "no-text.ppm") if (w / "no-text.ppm").is_file() else None
+    bare = read_ppm(w / "raster-no-text.ppm") if (w / "raster-no-text.ppm").is_file() else None
     html = w / "page.html"
     html.write_text(f'<!DOCTYPE html><html><body style="margin:0;background:#fff">'
                     f'<img src="page.svg" width="{reference.width}" height="{reference.height}" '
@@ -567,12 +567,20 @@ def browser_shot(picture: Picture, work: Path, chromium: str) -> None:
     with tempfile.TemporaryDirectory() as profile:
         r = run([chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
                  "--force-device-scale-factor=1", f"--user-data-dir={profile}",
-                 f"--window-size={reference.width},{reference.height}", f"--screenshot={shot}",
+                 f"--window-size={max(reference.width, 800)},{max(reference.height, 600)}", f"--screenshot={shot}",
                  html.resolve().as_uri()], timeout=120)
     if r.returncode != 0 or not shot.is_file():
         picture.browser = "no screenshot"
         return
-    image = read_png(shot)
+    # A window smaller than headless Chromium's least size is not taken as
+    # asked: the page is drawn larger and the shot cut from it. So the
+    # window is at least 800 x 600 and the picture cut from its top left.
+    shot_image = read_png(shot)
+    if shot_image.width < reference.width or shot_image.height < reference.height:
+        picture.browser = "screenshot too small"
+        return
+    image = Image(reference.width, reference.height, b"".join(
+        shot_image.row(y)[:3 * reference.width] for y in range(reference.height)))
     result = compare(reference, image, bare)
     picture.browser = ("pass " if result.ok else "differs ") + result.text
 
