@@ -660,6 +660,25 @@ def self_test(pict2png: str, maker: str, work: Path) -> int:
     width = edge_width(scaled, (120, 80, 360, 320)) if scaled is not None else float("inf")
     expect("the 72-dpi PNG scaled to 288 dpi", width <= EDGE_LIMIT, False, f"{width:g} px")
 
+    # A label beside a map line: the line a pixel off in the text area is
+    # no ink, and the label moved is still found out.
+    def synthetic(line_x: int, ink_y: int, with_ink: bool) -> Image:
+        px = bytearray([255] * 3 * 40 * 30)
+        for y in range(30):
+            px[3 * (y * 40 + line_x):3 * (y * 40 + line_x) + 3] = b"\0\0\0"
+        if with_ink:
+            for y in range(ink_y, ink_y + 6):
+                for x in range(13, 25):
+                    px[3 * (y * 40 + x):3 * (y * 40 + x) + 3] = b"\x40\x40\x40"
+        return Image(40, 30, bytes(px))
+
+    line_bare = synthetic(11, 0, False)
+    label = synthetic(11, 10, True)
+    result = compare(label, synthetic(12, 10, True), line_bare)
+    expect("a line a pixel off beside a label", result.ok, True, result.text)
+    result = compare(label, synthetic(12, 14, True), line_bare)
+    expect("the label moved down 4 pixels beside it", result.ok, False, result.text)
+    expect("turned words one glyph a line", words_in_order(["Turned", "Level"], "T\nu\nr\nn\ne\nd\nLevel")[0], True)
     expect("words in order", words_in_order(["Sales", "Café naïve"], "Sales\nCafé\n naïve")[0], True)
     expect("words out of order", words_in_order(["Café", "Sales"], "Sales Café")[0], False)
     print(f"vector-check: the measure {'holds' if not failures else 'is broken: ' + ', '.join(failures)}")
