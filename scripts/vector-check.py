@@ -3,8 +3,15 @@
 
 For every picture (the crafted ones make_vector_pictures writes, and the
 shared corpus's real pictures when it is there) it writes the PNG at 72 dpi,
-the SVG and the PDF with pict2png; rasterises the SVG with rsvg-convert and
-the PDF with pdftoppm at 72 dpi; and compares each with the PNG:
+the SVG and the PDF with pict2png; rasterises the SVG with rsvg-convert (at
+the page's resolution) and the PDF with pdftocairo -antialias none at 72 dpi
+(pdftoppm's figure is reported: it smooths fills and images at 72 dpi); and
+compares each with the PNG. A picture whose SVG holds turned text is compared
+with the --print PNG (the raster's turned text, where the screen shows the
+stand-in bitmap). A picture whose default rendering is not at 72 dpi (its
+bitmaps' own resolution) that misses at 72 dpi is decided at that resolution,
+where its bitmaps are drawn one to one, and the 72-dpi figure is reported.
+KNOWN names the exceptions, each reported as "known: <reason>".
 
   outside text  at least 99.5 % of the pixels pass, a pixel passing when some
                 pixel within 1 of it (its 3 x 3 neighbourhood) in the other
