@@ -125,8 +125,9 @@ typedef struct PictRenderResult {
   const char* error;           /* UTF-8 cause when the status is not PICTRENDER_OK, else NULL */
   /* Added after error (the library allocates the result, so a caller built
    * before reads none of it): each text run's string in the picture's order,
-   * its Mac OS Roman decoded to UTF-8, from pictrender_render and
-   * pictrender_measure alike. */
+   * its Mac OS Roman decoded to UTF-8. pictrender_render lists the runs it
+   * played, not those passed over (a drawn QuickTime image's fallback text);
+   * pictrender_measure, which draws nothing, lists every run. */
   uint32_t text_count;
   const char* const* texts;
 } PictRenderResult;

@@ -83,8 +83,10 @@ void AppendUtf8(std::string& out, char32_t c) {
 // Each text run's string as the picture stores it, to UTF-8 by its font's
 // encoding (Mac OS Roman; Symbol's and Dingbats' own characters), the font
 // found as the text drawer finds it: the number TxFont or FontName last set,
-// under the name FontName last gave that number.
-std::vector<std::string> TextStrings(const pictrender::Picture& picture) {
+// under the name FontName last gave that number. With `played` (the offsets
+// of the text opcodes the player played), only those: the fallback text of
+// a QuickTime image that was drawn is not on the page.
+std::vector<std::string> TextStrings(const pictrender::Picture& picture, const std::vector<std::size_t>* played) {
   std::vector<std::string> strings;
   std::map<std::int16_t, std::string> names;
   std::int16_t font = 0;
@@ -98,6 +100,7 @@ std::vector<std::string> TextStrings(const pictrender::Picture& picture) {
     }
     const auto* text = std::get_if<pictrender::TextOp>(&op.body);
     if (text == nullptr) continue;
+    if (played != nullptr && !std::binary_search(played->begin(), played->end(), op.offset)) continue;
     const auto name = names.find(font);
     const pictrender::FontEncoding encoding =
         pictrender::ClassicFontFor(font, name != names.end() ? name->second : std::string()).encoding;
@@ -128,7 +131,8 @@ bool ValidOptions(const PictRenderOptions& o) {
 // reading stopped, kinds, warnings and text.
 template <typename Block>
 void DescribePicture(Block* r, const pictrender::Picture& picture, const std::vector<pictrender::KindCount>& kinds,
-                     const std::vector<std::string>& warnings, const std::uint8_t* data) {
+                     const std::vector<std::string>& warnings, const std::uint8_t* data,
+                     const std::vector<std::size_t>* textPlayed) {
   r->frame_top = static_cast<std::int16_t>(picture.frame.top);
   r->frame_left = static_cast<std::int16_t>(picture.frame.left);
   r->frame_bottom = static_cast<std::int16_t>(picture.frame.bottom);
@@ -145,16 +149,19 @@ void DescribePicture(Block* r, const pictrender::Picture& picture, const std::ve
   r->kinds = r->kindList.data();
   r->warning_count = static_cast<std::uint32_t>(r->warningList.size());
   r->warnings = r->warningList.empty() ? nullptr : r->warningList.data();
-  r->textStrings = TextStrings(picture);
+  r->textStrings = TextStrings(picture, textPlayed);
   r->textList.clear();
   for (const std::string& t : r->textStrings) r->textList.push_back(t.c_str());
   r->text_count = static_cast<std::uint32_t>(r->textList.size());
   r->texts = r->textList.empty() ? nullptr : r->textList.data();
 }
 
+// `played`: the outcome is of a picture played, whose text runs are those
+// it played; otherwise (measured, or refused before playing) every run.
 void Describe(ResultBlock* r, const pictrender::Picture& picture, const pictrender::RenderOutcome& out,
-              const std::uint8_t* data) {
-  DescribePicture(r, picture, out.kinds, out.warnings, data);
+              const std::uint8_t* data, bool played) {
+  DescribePicture(r, picture, out.kinds, out.warnings, data,
+                  played && out.status == pictrender::RenderStatus::kOk ? &out.textPlayed : nullptr);
   r->scale = out.plan.scaleH;
   r->dpi = 72.0 * out.plan.scaleH;
 }
@@ -202,7 +209,7 @@ int Render(const std::uint8_t* data, std::size_t size, const PictRenderOptions& 
   ro.leaveOutText = (o.flags & PICTRENDER_FLAG_LEAVE_OUT_TEXT) != 0;
   ro.stopOffsetBase = StopOffsetBase(picture, data);
   pictrender::RenderOutcome out = pictrender::RenderPicture(picture, ro);
-  Describe(r, picture, out, data);
+  Describe(r, picture, out, data, true);
   r->width = static_cast<std::uint32_t>(out.status == pictrender::RenderStatus::kTooLarge
                                             ? std::min<std::int64_t>(out.plan.width, UINT32_MAX)
                                             : out.canvas.width);
@@ -285,11 +292,11 @@ int Measure(const std::uint8_t* data, std::size_t size, const PictRenderOptions&
                            ": " + picture.stopReason);
   }
   if (picture.frame.Empty()) {
-    Describe(r, picture, out, data);
+    Describe(r, picture, out, data, false);
     return Fail(r, PICTRENDER_EMPTY_FRAME, "the picture frame has no pixels");
   }
   out.plan = pictrender::PlanCanvas(picture, pictrender::ScaleChoice{o.scale, o.dpi});
-  Describe(r, picture, out, data);
+  Describe(r, picture, out, data, false);
   r->width = static_cast<std::uint32_t>(std::min<std::int64_t>(out.plan.width, UINT32_MAX));
   r->height = static_cast<std::uint32_t>(std::min<std::int64_t>(out.plan.height, UINT32_MAX));
   const std::uint64_t maxPixels = o.max_pixels == 0 ? PICTRENDER_DEFAULT_MAX_PIXELS : o.max_pixels;
@@ -373,7 +380,7 @@ int WriteDocument(const std::uint8_t* data, std::size_t size, const PictRenderOp
   pictrender::Picture picture;
   if (const int parsed = Parse(data, size, o, d, &picture); parsed != PICTRENDER_OK) return parsed;
   const std::vector<pictrender::KindCount> noKinds;
-  DescribePicture(d, picture, noKinds, {}, data);
+  DescribePicture(d, picture, noKinds, {}, data, nullptr);
   const double pageWidth = static_cast<double>(picture.frame.right) - picture.frame.left;
   const double pageHeight = static_cast<double>(picture.frame.bottom) - picture.frame.top;
   if (picture.frame.Empty()) return Fail(d, PICTRENDER_EMPTY_FRAME, "the picture frame has no pixels");
@@ -397,7 +404,8 @@ int WriteDocument(const std::uint8_t* data, std::size_t size, const PictRenderOp
 #ifdef PICTRENDER_WITH_VECTOR
   const auto format = d->format == PICTRENDER_FORMAT_PDF ? pictrender::VectorFormat::kPdf : pictrender::VectorFormat::kSvg;
   pictrender::VectorOutcome out = pictrender::RenderVector(picture, format, ro, d->document);
-  DescribePicture(d, picture, out.kinds, out.warnings, data);
+  DescribePicture(d, picture, out.kinds, out.warnings, data,
+                  out.status == pictrender::RenderStatus::kOk ? &out.textPlayed : nullptr);
   if (out.pageWidth > 0 && out.pageHeight > 0) {
     d->page_width = out.pageWidth;
     d->page_height = out.pageHeight;

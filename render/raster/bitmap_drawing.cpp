@@ -27,6 +27,17 @@ struct AxisMap {
   }
 };
 
+AxisMap MapAxis(const GraphicsPort& port, const BitmapOp& op, bool horizontal) {
+  const Rect local = port.LocalFrame();
+  const Canvas& canvas = port.canvas();
+  if (horizontal) {
+    return AxisMap{local.left, local.Width(), canvas.width, op.dstRect.left, op.dstRect.Width(), op.srcRect.left,
+                   op.srcRect.Width()};
+  }
+  return AxisMap{local.top, local.Height(), canvas.height, op.dstRect.top, op.dstRect.Height(), op.srcRect.top,
+                 op.srcRect.Height()};
+}
+
 // Where 32-bit rows keep their components, as UnpackPixelRow leaves them.
 enum class Direct32 { kXrgb, kRgb, kPlanes3, kPlanes4 };
 
@@ -264,6 +275,10 @@ bool ConvertBitmapRow(const BitmapOp& op, const std::uint8_t* row, std::size_t r
   return ConvertRow(op.map, Direct32Layout(op.map, op.rows), nullptr, row, rowSize, width, out);
 }
 
+std::int64_t BitmapSourceAt(const GraphicsPort& port, const BitmapOp& op, bool horizontal, std::int64_t device) {
+  return MapAxis(port, op, horizontal).Source(device);
+}
+
 BitmapOutcome DrawBitmap(GraphicsPort& port, const Picture& picture, const BitmapOp& op,
                          const SourceCoverage* coverage) {
   BitmapOutcome outcome;
@@ -277,12 +292,9 @@ BitmapOutcome DrawBitmap(GraphicsPort& port, const Picture& picture, const Bitma
     return outcome;
   }
   const Rect deviceDst = port.DeviceRect(op.dstRect);
-  const Rect local = port.LocalFrame();
   const Canvas& canvas = port.canvas();
-  const AxisMap hMap{local.left, local.Width(), canvas.width, op.dstRect.left, op.dstRect.Width(), op.srcRect.left,
-                     op.srcRect.Width()};
-  const AxisMap vMap{local.top, local.Height(), canvas.height, op.dstRect.top, op.dstRect.Height(), op.srcRect.top,
-                     op.srcRect.Height()};
+  const AxisMap hMap = MapAxis(port, op, true);
+  const AxisMap vMap = MapAxis(port, op, false);
   Region area(deviceDst);
   if (op.hasMask) area = area.Intersection(port.DeviceRegion(op.mask));
   BitmapSource source(picture, op, hMap, vMap, deviceDst, canvas.width, coverage);

@@ -25,6 +25,12 @@ bool ConvertPixelRow(const PixMapInfo& map, const std::uint8_t* row, std::size_t
 bool ConvertBitmapRow(const BitmapOp& op, const std::uint8_t* row, std::size_t rowSize, std::int32_t width,
                       Rgba8* out);
 
+// The srcRect coordinate CopyBits takes for device pixel `device` of the
+// bitmap's dstRect on one axis (horizontal: a column; else a row): the
+// source pixel under the device pixel's centre. One rule for the raster
+// drawer and for a writer that enlarges a bitmap to the device grid.
+std::int64_t BitmapSourceAt(const GraphicsPort& port, const BitmapOp& op, bool horizontal, std::int64_t device);
+
 struct BitmapOutcome {
   bool drawn = false;
   std::uint64_t pixels = 0;  // device pixels visited

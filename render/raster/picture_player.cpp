@@ -281,8 +281,9 @@ class Player {
     if (r.overLimit) StopAtWorkLimit();
     if (r.drawn) ++K(k).drawn;
   }
-  void Play(const Operation&, const TextOp& t) {
+  void Play(const Operation& op, const TextOp& t) {
     EndFallback();
+    out_->textPlayed.push_back(op.offset);
     port_.text.location = NextTextLocation(port_.text.location, t);
     port_.pen.location = port_.text.location;
     ++K(kText).found;

@@ -2,6 +2,7 @@
 // canvas, and tells per kind what it found and drew.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ struct RenderOutcome {
   Canvas canvas;
   std::vector<KindCount> kinds;       // every kind, in a fixed order
   std::vector<std::string> warnings;  // sentences: what was not drawn, and why
+  // The offsets of the text opcodes played, in order: not those passed over
+  // as a drawn QuickTime image's fallback, whose words are not on the page.
+  std::vector<std::size_t> textPlayed;
   // The work limit in units and the units spent; of them, the pixels the
   // QuickTime images (and mattes) were decoded to, which stay within it.
   std::uint64_t workLimit = 0;

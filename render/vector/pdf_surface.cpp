@@ -44,7 +44,7 @@ constexpr double kItalicShear = 0.2;
 constexpr double kReach = 4194304.0;
 // cairo's image surfaces are at most this wide and high.
 constexpr std::uint32_t kMaxImageSide = 32767;
-constexpr std::uint32_t kTileRepeat = 16;
+constexpr std::uint32_t kTileRepeat = 1;
 constexpr std::uint32_t kMaxTileSide = 256;
 
 template <typename F>

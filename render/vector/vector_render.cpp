@@ -41,6 +41,7 @@ VectorOutcome RenderVector(const Picture& picture, VectorFormat format, const Re
   outcome.status = raster.status;
   outcome.kinds = raster.kinds;
   outcome.warnings = raster.warnings;
+  outcome.textPlayed = raster.textPlayed;
   outcome.workLimit = raster.workLimit;
   outcome.workSpent = raster.workSpent;
   if (raster.status == RenderStatus::kEmptyFrame) {

@@ -1,6 +1,7 @@
 // A parsed picture written as a vector document (SVG or PDF), played through
 // the same state rules as the raster port.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct VectorOutcome {
   double pageWidth = 0, pageHeight = 0;  // points
   std::vector<KindCount> kinds;       // as RenderOutcome::kinds
   std::vector<std::string> warnings;  // as RenderOutcome::warnings
+  std::vector<std::size_t> textPlayed;  // as RenderOutcome::textPlayed
   std::uint64_t elements = 0;         // paths, images and text runs written
   std::uint64_t textRuns = 0;
   // One entry per operation drawn as an embedded raster image because the

@@ -6,6 +6,7 @@
 
 #include "render/geometry/shape_regions.h"
 #include "render/model/picture_parser.h"
+#include "render/raster/bitmap_drawing.h"
 #include "render/raster/transfer_modes.h"
 #include "render/text/font_table.h"
 #include "render/text/mac_roman_text.h"
@@ -598,6 +599,35 @@ BitmapOutcome VectorWriter::StdBits(const BitmapOp& op, const SourceCoverage* ma
   if (!pureOnly) {
     Fallback(area, port, ModeName(op.mode) + " bitmap of colours");
     return none;
+  }
+  // Drawn larger than its pixels, the bitmap is written on the device grid,
+  // each device pixel the source pixel CopyBits takes (BitmapSourceAt):
+  // viewers smooth an image they enlarge whatever they are told, and the
+  // raster port repeats whole pixels, not always as many times each.
+  const std::int64_t dw = device.Width(), dh = device.Height();
+  if ((dw > w || dh > h) && dw <= (1 << 16) && dh <= (1 << 16)) {
+    const std::int64_t gw = std::max(dw, w), gh = std::max(dh, h);
+    if (SpendImage(static_cast<std::uint64_t>(gw * gh))) {
+      std::vector<std::int64_t> cols(static_cast<std::size_t>(gw)), rows(static_cast<std::size_t>(gh));
+      for (std::int64_t x = 0; x < gw; ++x) {
+        cols[static_cast<std::size_t>(x)] = dw > w ? BitmapSourceAt(port, op, true, device.left + x) - src.left : x;
+      }
+      for (std::int64_t y = 0; y < gh; ++y) {
+        rows[static_cast<std::size_t>(y)] = dh > h ? BitmapSourceAt(port, op, false, device.top + y) - src.top : y;
+      }
+      VectorImage grid;
+      grid.width = static_cast<std::uint32_t>(gw);
+      grid.height = static_cast<std::uint32_t>(gh);
+      grid.rgba.resize(static_cast<std::size_t>(gw * gh * 4));
+      std::uint8_t* to = grid.rgba.data();
+      for (const std::int64_t y : rows) {
+        for (const std::int64_t x : cols) {
+          const std::uint8_t* from = &image.rgba[static_cast<std::size_t>((y * w + x) * 4)];
+          to = std::copy(from, from + 4, to);
+        }
+      }
+      image = std::move(grid);
+    }
   }
   if (op.hasMask) surface_.PushClip(RegionOutline(port.DeviceRegion(op.mask)));
   surface_.DrawImage(image, device.left, device.top, static_cast<double>(device.Width()),

@@ -134,6 +134,50 @@ TEST(RenderVectorApi, RefusesWhatRenderRefuses) {
   pictrender_free_document(nullptr);
 }
 
+// A QuickTime image whose fallback (a PnSize counting the opcodes after it,
+// as writers store "QuickTime and a ... are needed") holds a text run, then
+// a caption: where the image decodes the fallback is passed over, so the
+// entries that play the picture list the caption alone; where it does not,
+// the fallback is drawn and listed. Measuring plays nothing: every run.
+TEST(RenderVectorApi, TextListsHoldTheRunsDrawnNotAPassedOverFallback) {
+  struct Case {
+    bool decodes;  // 'raw ' rows, or a codec there is none of
+    std::vector<std::string> played;
+  };
+  const Case cases[] = {{true, {"Caption"}}, {false, {"QuickTime and a", "Caption"}}};
+  for (const Case& c : cases) {
+    PictureBuilder fallback;
+    fallback.Op(0x000D).Word(12).LongText(Point{10, 2}, "QuickTime and a");
+    const Bytes fallbackOps = fallback.Take();
+    PictureBuilder b;
+    b.Start(Rect{0, 0, 40, 60});
+    const Bytes rows(12, 0x80);  // 24-bit rows of 2 pixels
+    if (c.decodes) b.CompressedQuickTime("raw ", 2, 2, rows);
+    else b.CompressedQuickTime("zzzz", 2, 2, rows);
+    b.Op(0x0007).Word(0x00AE).Word(static_cast<std::uint16_t>(fallbackOps.size())).Raw(fallbackOps);
+    b.LongText(Point{30, 2}, "Caption");
+    const Bytes pict = b.EndPic().Take();
+    PictRenderOptions o;
+    pictrender_default_options(&o);
+    Document doc;
+    ASSERT_EQ(pictrender_render_vector(pict.data(), pict.size(), &o, PICTRENDER_FORMAT_SVG, &doc.d), PICTRENDER_OK)
+        << c.decodes;
+    PictRenderResult* rendered = nullptr;
+    PictRenderResult* measured = nullptr;
+    ASSERT_EQ(pictrender_render(pict.data(), pict.size(), &o, &rendered), PICTRENDER_OK) << c.decodes;
+    ASSERT_EQ(pictrender_measure(pict.data(), pict.size(), &o, &measured), PICTRENDER_OK) << c.decodes;
+    const auto list = [](std::uint32_t n, const char* const* texts) {
+      return std::vector<std::string>(texts, texts + n);
+    };
+    EXPECT_EQ(list(doc.d->text_count, doc.d->texts), c.played) << c.decodes;
+    EXPECT_EQ(list(rendered->text_count, rendered->texts), c.played) << c.decodes;
+    EXPECT_EQ(list(measured->text_count, measured->texts), (std::vector<std::string>{"QuickTime and a", "Caption"}))
+        << c.decodes;
+    pictrender_free(rendered);
+    pictrender_free(measured);
+  }
+}
+
 // The raster entries list the same strings, and leaving the text out
 // leaves its ink out and nothing else.
 TEST(RenderVectorApi, RenderAndMeasureListTheTextAndCanLeaveItsInkOut) {

@@ -79,13 +79,14 @@ struct Raster {
 };
 
 // The page rasterised by pdftoppm (poppler's own rasteriser) or by
-// pdftocairo; at 72 dpi a point is a pixel.
+// pdftocairo (without anti-aliasing, as the exactness check draws pages);
+// at 72 dpi a point is a pixel.
 Raster Rasterise(const Bytes& pdf, const std::string& name, const char* tool = "pdftoppm", int dpi = 72) {
   const std::string pdfPath = TempPath(name + ".pdf"), base = TempPath(name + "_" + tool + std::to_string(dpi));
   WriteFile(pdfPath, pdf);
   int status = 0;
   const bool cairo = std::string(tool) == "pdftocairo";
-  RunCommand(std::string(tool) + " -r " + std::to_string(dpi) + " -singlefile " + (cairo ? "-png " : "") + "'" + pdfPath + "' '" + base + "'",
+  RunCommand(std::string(tool) + " -r " + std::to_string(dpi) + " -singlefile " + (cairo ? "-png -antialias none " : "") + "'" + pdfPath + "' '" + base + "'",
              &status);
   Raster r;
   if (status != 0) return r;
@@ -295,8 +296,10 @@ void ExpectPixels(const Raster& r, const std::vector<PixelCase>& cases, int scal
 }
 
 TEST_F(PdfSurfaceTest, ShapesClipsAndTextRasteriseWhereTheyWereDrawn) {
-  if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
-  const Raster r = Rasterise(pdf_, "page");
+  if (!HaveTool("pdftocairo") || !HaveTool("convert")) {
+    GTEST_SKIP() << "pdftocairo (poppler-utils) or ImageMagick's convert is not installed";
+  }
+  const Raster r = Rasterise(pdf_, "page", "pdftocairo");
   ExpectPixels(r, {
                       {12, 12, kRed, 2, "even-odd: outer square"},
                       {30, 30, kWhite, 2, "even-odd: the hole"},
@@ -310,8 +313,8 @@ TEST_F(PdfSurfaceTest, ShapesClipsAndTextRasteriseWhereTheyWereDrawn) {
                       {170, 52, kWhite, 2, "clips: above the first"},
                       {132, 94, kBlue, 2, "after the pops: unclipped"},
                   });
-  // The tile crisp at 72 dpi too: every pixel inside the fill is black or
-  // white, none a blend.
+  // The tile crisp at 72 dpi: every pixel inside the fill is black or
+  // white, none a blend (pdftoppm would smooth the tile, drawn at its size).
   int blended = 0;
   for (int y = 11; y < 49; ++y) {
     for (int x = 61; x < 99; ++x) {
@@ -329,12 +332,10 @@ TEST_F(PdfSurfaceTest, ShapesClipsAndTextRasteriseWhereTheyWereDrawn) {
 
 // Tiles and images pixel for pixel, where the rasterisers draw them as
 // written. Both of poppler's smooth an image that they magnify less than
-// four times, /Interpolate false or not: pdftocairo is exact for an image at
-// its own size (72 dpi), pdftoppm from four times it (288 dpi). Tiles are
-// written magnified (each pixel a block), which pdftoppm draws exact at both
-// but a device pixel off (left and down) as it places tiling patterns:
-// sampled at the centre of each point's 4 x 4 pixels at 288 dpi, that does
-// not show.
+// four times, /Interpolate false or not: pdftocairo is exact for an image or
+// tile at its own size (72 dpi), pdftoppm from four times it (288 dpi),
+// where it places tiling patterns a device pixel off (left and down):
+// sampled at the centre of each point's 4 x 4 pixels, that does not show.
 TEST_F(PdfSurfaceTest, TilesAndImagesRasteriseCrispAndAligned) {
   const std::vector<PixelCase> tiles = {
       // Tile pixels from x = 63: pixel 62 is the column before the origin
@@ -358,7 +359,9 @@ TEST_F(PdfSurfaceTest, TilesAndImagesRasteriseCrispAndAligned) {
   };
   bool ran = false;
   if (HaveTool("pdftocairo") && HaveTool("convert")) {
-    ExpectPixels(Rasterise(pdf_, "page", "pdftocairo"), images);
+    const Raster r = Rasterise(pdf_, "page", "pdftocairo");
+    ExpectPixels(r, tiles);
+    ExpectPixels(r, images);
     ran = true;
   }
   if (HaveTool("pdftoppm")) {

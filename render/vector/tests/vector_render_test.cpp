@@ -204,19 +204,30 @@ TEST(VectorSvg, PageIsTheFrameInPointsAndTheRegionIsOneOutline) {
   EXPECT_EQ(std::string(again.begin(), again.end()), d->svg);
 }
 
-TEST(VectorSvg, BitmapsKeepTheirOwnResolution) {
-  // 8 × 4 of the bitmap's pixels (srcRect) onto 40 × 20 points: one image
-  // of 8 × 4 pixels drawn into 40 × 20.
-  const auto d = Draw(kFrame, [](PictureBuilder& b) { Indexed8(b, 0x98, Rect{2, 4, 6, 12}, Rect{10, 20, 30, 60}); });
-  ASSERT_TRUE(d->vector.written);
-  const std::string head = "<image x=\"20\" y=\"10\" width=\"40\" height=\"20\" preserveAspectRatio=\"none\"";
-  const std::size_t at = d->svg.find(head);
-  ASSERT_NE(at, std::string::npos) << d->svg;
-  const std::size_t data = d->svg.find("base64,", at) + 7;
-  const std::string b64 = d->svg.substr(data, 32);  // signature and the IHDR's size
-  std::vector<std::uint8_t> expected = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                        0, 0, 0, 8, 0, 0, 0, 4};
-  EXPECT_EQ(b64, pictrender::Base64(expected));
+TEST(VectorSvg, BitmapsKeepTheirOwnResolutionUnlessEnlarged) {
+  // The bitmap's srcRect of 8 × 4 pixels drawn into 40 × 20 points is
+  // written on the device grid (40 × 20: viewers smooth an image they
+  // enlarge); drawn into 4 × 2 it keeps its own 8 × 4.
+  struct Case {
+    Rect dst;
+    std::uint8_t width, height;
+    const char* head;
+  };
+  const Case cases[] = {
+      {Rect{10, 20, 30, 60}, 40, 20, "<image x=\"20\" y=\"10\" width=\"40\" height=\"20\" preserveAspectRatio=\"none\""},
+      {Rect{10, 20, 12, 24}, 8, 4, "<image x=\"20\" y=\"10\" width=\"4\" height=\"2\" preserveAspectRatio=\"none\""},
+  };
+  for (const Case& c : cases) {
+    const auto d = Draw(kFrame, [&](PictureBuilder& b) { Indexed8(b, 0x98, Rect{2, 4, 6, 12}, c.dst); });
+    ASSERT_TRUE(d->vector.written);
+    const std::size_t at = d->svg.find(c.head);
+    ASSERT_NE(at, std::string::npos) << d->svg;
+    const std::size_t data = d->svg.find("base64,", at) + 7;
+    const std::string b64 = d->svg.substr(data, 32);  // signature and the IHDR's size
+    std::vector<std::uint8_t> expected = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                          0, 0, 0, c.width, 0, 0, 0, c.height};
+    EXPECT_EQ(b64, pictrender::Base64(expected)) << c.head;
+  }
 }
 
 TEST(VectorSvg, XorFallsBackToTheRasterPixelsOnce) {
