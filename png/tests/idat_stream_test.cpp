@@ -177,6 +177,26 @@ TEST(IdatStreamTest, ImageHeightLeavesTheBytesAsTheyWere) {
   }
 }
 
+// Strips sized to the height told leave no room for rows beyond it: the
+// row after the last is refused, not written past the strip.
+TEST(IdatStreamTest, ARowBeyondTheHeightToldIsRefused) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  std::string why;
+  {
+    IdatStream idat;
+    ASSERT_TRUE(idat.Start(f, ChoosePngEncoding(PngRows::kRgb, 0).deflate, 1, 13, 128u << 10, &why, 2)) << why;
+    for (int y = 0; y < 2; ++y) {
+      std::fill_n(idat.NextRow(), 13, static_cast<std::uint8_t>(y));
+      ASSERT_TRUE(idat.RowDone(&why)) << why;
+    }
+    std::fill_n(idat.NextRow(), 13, std::uint8_t{7});
+    EXPECT_FALSE(idat.RowDone(&why));
+    EXPECT_EQ(why, "more rows than the image's height");
+  }
+  std::fclose(f);
+}
+
 // The fitted state is smaller for a small stream, and zlib's own for a
 // long one or stored blocks.
 TEST(IdatStreamTest, ZlibStateFitsTheStream) {
