@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Whole-process start-up of several pict2png builds on the same pictures.
 
-Usage: bench/startup.py RUNS PICTURE[,PICTURE...] NAME=PICT2PNG [NAME=PICT2PNG ...]
+Usage: bench/startup.py [--fresh] RUNS PICTURE[,PICTURE...] NAME=PICT2PNG [NAME=PICT2PNG ...]
+
+With --fresh OUT is removed (untimed) before each run, so that each run
+writes a new file: replacing a file on ext4 has the file system write the
+new one's blocks out at the rename (its "auto_da_alloc"), about 0.3 ms here.
 
 Each picture through each build's `pict2png --render -o OUT PICTURE`, the
 builds alternated run by run (so that the machine's load falls on all
@@ -45,9 +49,13 @@ def instructions(argv):
 
 
 def main():
-    runs = int(sys.argv[1])
-    pictures = sys.argv[2].split(",")
-    builds = [a.split("=", 1) for a in sys.argv[3:]]
+    args = sys.argv[1:]
+    fresh = args[:1] == ["--fresh"]
+    if fresh:
+        args = args[1:]
+    runs = int(args[0])
+    pictures = args[1].split(",")
+    builds = [a.split("=", 1) for a in args[2:]]
     out = os.path.join(tempfile.mkdtemp(), "out.png")
     print("| picture | build | median ms | instructions | page faults | CPU ms |")
     print("|---|---|---:|---:|---:|---:|")
@@ -55,6 +63,8 @@ def main():
         times = {name: [] for name, _ in builds}
         for _ in range(runs):
             for name, program in builds:
+                if fresh and os.path.exists(out):
+                    os.remove(out)
                 times[name].append(wall([program, "--render", "-o", out, picture]))
         for name, program in builds:
             counted = [instructions([program, "--render", "-o", out, picture]) for _ in range(5)]

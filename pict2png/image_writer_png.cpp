@@ -102,7 +102,7 @@ bool PngWriter::Begin(std::FILE* out, const ImageLayout& layout, std::string* wh
     phys[8] = 1;  // per metre
     if (!WritePngChunk(out, "pHYs", phys, sizeof phys)) return WriteFailed(why);
   }
-  return idat_.Start(out, encoding_.deflate, threads_, rowBytes_ + 1, stripBytes, why);
+  return idat_.Start(out, encoding_.deflate, threads_, rowBytes_ + 1, stripBytes, why, layout.height);
 }
 
 bool PngWriter::WriteRow(const std::uint8_t* row, std::string* why) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -43,12 +44,21 @@ IdatStream::~IdatStream() {
 }
 
 bool IdatStream::Start(std::FILE* out, const DeflateSettings& settings, unsigned threads, std::size_t rowBytes,
-                       std::size_t stripBytes, std::string* why) {
+                       std::size_t stripBytes, std::string* why, std::size_t rows) {
   out_ = out;
   settings_ = settings;
   rowBytes_ = rowBytes;
   rowsPerStrip_ = std::max<std::size_t>(1, stripBytes / rowBytes);
-  const std::size_t stripData = rowsPerStrip_ * rowBytes;
+  rows_ = rows;
+  rowsDone_ = 0;
+  // Strips fall where they would whatever the height; a short image's
+  // strips hold only its rows (and room for one too many, refused).
+  std::size_t stripRows = rowsPerStrip_;
+  if (rows > 0 && rows < SIZE_MAX / rowBytes) {
+    stripRows = std::min(stripRows, rows + 1);
+    settings_.streamBytes = rows * rowBytes;
+  }
+  const std::size_t stripData = stripRows * rowBytes;
   threads = std::max(1u, threads);
   // Every worker busy, one strip filling and one waiting to be written.
   const std::size_t stripsInRing = threads == 1 ? 2 : threads + 2;
@@ -66,13 +76,13 @@ bool IdatStream::Start(std::FILE* out, const DeflateSettings& settings, unsigned
     return false;
   }
   if (threads == 1) {
-    own_ = MakeStripDeflater(settings);
+    own_ = MakeStripDeflater(settings_);
   } else {
     try {
       deflaters_.reserve(threads);
       workers_.reserve(threads);
       for (unsigned i = 0; i < threads; ++i) {
-        auto d = MakeStripDeflater(settings);
+        auto d = MakeStripDeflater(settings_);
         if (d == nullptr) break;
         deflaters_.push_back(std::move(d));
         workers_.emplace_back(&IdatStream::Work, this, deflaters_.back().get());
@@ -80,7 +90,7 @@ bool IdatStream::Start(std::FILE* out, const DeflateSettings& settings, unsigned
     } catch (const std::exception&) {
       // Fewer threads than asked for still work; none falls back to this one.
     }
-    if (workers_.empty()) own_ = MakeStripDeflater(settings);
+    if (workers_.empty()) own_ = MakeStripDeflater(settings_);
   }
   if (workers_.empty() && own_ == nullptr) {
     *why = "the compressor could not be set up";
@@ -129,6 +139,10 @@ void IdatStream::Work(StripDeflater* deflater) {
 }
 
 bool IdatStream::RowDone(std::string* why) {
+  if (rows_ > 0 && ++rowsDone_ > rows_) {
+    *why = "more rows than the image's height";
+    return false;
+  }
   fill_->used += rowBytes_;
   return fill_->used < rowsPerStrip_ * rowBytes_ || Submit(false, why);
 }

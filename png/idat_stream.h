@@ -27,9 +27,11 @@ class IdatStream {
 
   // `rowBytes` is a filtered row's length (its filter byte included); a strip
   // holds as many rows as fit in about `stripBytes`. With one thread every
-  // strip is deflated on the caller's.
+  // strip is deflated on the caller's. `rows`, the image's height when
+  // known (0: not known), keeps a short image's strips and compressor state
+  // to its size; the bytes are the same either way.
   bool Start(std::FILE* out, const DeflateSettings& settings, unsigned threads, std::size_t rowBytes,
-             std::size_t stripBytes, std::string* why);
+             std::size_t stripBytes, std::string* why, std::size_t rows = 0);
   // Where the next filtered row goes; then RowDone.
   std::uint8_t* NextRow() { return fill_->data.get() + fill_->dictLen + fill_->used; }
   bool RowDone(std::string* why);
@@ -61,6 +63,7 @@ class IdatStream {
   std::FILE* out_ = nullptr;
   DeflateSettings settings_;
   std::size_t rowBytes_ = 0, rowsPerStrip_ = 0;
+  std::size_t rows_ = 0, rowsDone_ = 0;  // the height when told
   std::vector<std::unique_ptr<Strip>> ring_;
   std::size_t fillIndex_ = 0, writeIndex_ = 0;  // ring positions
   Strip* fill_ = nullptr;

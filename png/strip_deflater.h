@@ -22,7 +22,19 @@ struct DeflateSettings {
   // zlib: the matcher's limits in place of the level's own (deflateTune's
   // good, lazy, nice and chain lengths); chain 0 keeps the level's.
   int good = 0, lazy = 0, nice = 0, chain = 0;
+  // zlib: the whole stream's length when known (0: not known). A stream
+  // that fits in a smaller window gets that window, and with run-length or
+  // Huffman-only matching a smaller symbol buffer, whenever the bytes come
+  // out the same: a small image's state is then a fraction of 256 KiB.
+  std::size_t streamBytes = 0;
 };
+
+// zlib's window and memory level for these settings: the smallest that
+// leave every byte of the output as with 15 and 8.
+struct ZlibMemory {
+  int windowBits = 15, memLevel = 8;
+};
+ZlibMemory FittedZlibMemory(const DeflateSettings& settings);
 
 // The stream's window: what a strip may refer back to.
 inline constexpr std::size_t kDeflateWindow = 32768;

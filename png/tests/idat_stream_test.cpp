@@ -121,5 +121,103 @@ TEST(IdatStreamTest, StripsJoinIntoOneCheckedZlibStream) {
   }
 }
 
+std::string Encode(const DeflateSettings& settings, unsigned threads, std::size_t rowBytes, std::size_t stripBytes,
+                   const std::vector<Row>& input, std::size_t rowsGiven) {
+  std::FILE* f = std::tmpfile();
+  if (f == nullptr) return "no temporary file";
+  std::string why;
+  {
+    IdatStream idat;
+    if (!idat.Start(f, settings, threads, rowBytes, stripBytes, &why, rowsGiven)) return why;
+    for (const Row& row : input) {
+      std::copy(row.begin(), row.end(), idat.NextRow());
+      if (!idat.RowDone(&why)) return why;
+    }
+    if (!idat.Finish(&why)) return why;
+  }
+  std::string file = ReadAll(f);
+  std::fclose(f);
+  return file;
+}
+
+// Told the image's height, the stream shrinks its strips and zlib's window
+// and buffers to the image, and every byte stays as when not told: sizes
+// on both sides of each window and symbol buffer a fitted state could pick.
+TEST(IdatStreamTest, ImageHeightLeavesTheBytesAsTheyWere) {
+  const std::vector<DeflateSettings> engines = {{DeflateEngine::kZlib, 6, Z_DEFAULT_STRATEGY},
+                                                {DeflateEngine::kZlib, 6, Z_RLE},
+                                                {DeflateEngine::kZlib, 9, Z_FILTERED},
+                                                {DeflateEngine::kZlib, 1, Z_DEFAULT_STRATEGY},
+                                                {DeflateEngine::kZlib, 3, Z_HUFFMAN_ONLY},
+                                                ChoosePngEncoding(PngRows::kPalette, 0).deflate,
+                                                ChoosePngEncoding(PngRows::kRgb, 0).deflate};
+  struct Shape {
+    std::size_t rowBytes, rows;
+  };
+  const Shape shapes[] = {{1, 1},     {7, 3},    {61, 4},   {250, 1},  {251, 1},  {240, 9},  {1025, 4},
+                          {2047, 4},  {127, 33}, {129, 63}, {193, 64}, {4001, 8}, {1000, 32}, {1000, 33},
+                          {4000, 41}, {701, 333}};
+  for (const DeflateSettings& settings : engines) {
+    for (const Shape& shape : shapes) {
+      for (bool noise : {false, true}) {
+        for (unsigned threads : {1u, 3u}) {
+          SCOPED_TRACE("strategy " + std::to_string(settings.strategy) + " level " + std::to_string(settings.level) +
+                       ", rows of " + std::to_string(shape.rowBytes) + " x " + std::to_string(shape.rows) +
+                       (noise ? ", noise" : "") + ", " + std::to_string(threads) + " threads");
+          const std::vector<Row> input =
+              MixedRows(shape.rowBytes, shape.rows, static_cast<std::uint32_t>(shape.rows + shape.rowBytes), noise);
+          for (std::size_t stripBytes : {std::size_t{128} << 10, 5 * shape.rowBytes}) {
+            const std::string before = Encode(settings, threads, shape.rowBytes, stripBytes, input, 0);
+            ASSERT_GT(before.size(), 12u) << before;
+            EXPECT_EQ(Encode(settings, threads, shape.rowBytes, stripBytes, input, shape.rows), before);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Strips sized to the height told leave no room for rows beyond it: the
+// row after the last is refused, not written past the strip.
+TEST(IdatStreamTest, ARowBeyondTheHeightToldIsRefused) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  std::string why;
+  {
+    IdatStream idat;
+    ASSERT_TRUE(idat.Start(f, ChoosePngEncoding(PngRows::kRgb, 0).deflate, 1, 13, 128u << 10, &why, 2)) << why;
+    for (int y = 0; y < 2; ++y) {
+      std::fill_n(idat.NextRow(), 13, static_cast<std::uint8_t>(y));
+      ASSERT_TRUE(idat.RowDone(&why)) << why;
+    }
+    std::fill_n(idat.NextRow(), 13, std::uint8_t{7});
+    EXPECT_FALSE(idat.RowDone(&why));
+    EXPECT_EQ(why, "more rows than the image's height");
+  }
+  std::fclose(f);
+}
+
+// The fitted state is smaller for a small stream, and zlib's own for a
+// long one or stored blocks.
+TEST(IdatStreamTest, ZlibStateFitsTheStream) {
+  DeflateSettings rle{DeflateEngine::kZlib, 6, Z_RLE};
+  DeflateSettings matching{DeflateEngine::kZlib, 6, Z_DEFAULT_STRATEGY};
+  rle.streamBytes = matching.streamBytes = 64 * 193;
+  EXPECT_EQ(FittedZlibMemory(rle).windowBits, 14);
+  EXPECT_EQ(FittedZlibMemory(rle).memLevel, 8);
+  EXPECT_EQ(FittedZlibMemory(matching).windowBits, 14);
+  EXPECT_EQ(FittedZlibMemory(matching).memLevel, 8);
+  rle.streamBytes = matching.streamBytes = 16 * 49;
+  EXPECT_EQ(FittedZlibMemory(rle).windowBits, 11);
+  EXPECT_EQ(FittedZlibMemory(rle).memLevel, 4);
+  EXPECT_EQ(FittedZlibMemory(matching).memLevel, 8);
+  rle.streamBytes = 1u << 20;
+  EXPECT_EQ(FittedZlibMemory(rle).windowBits, 15);
+  EXPECT_EQ(FittedZlibMemory(rle).memLevel, 8);
+  DeflateSettings stored{DeflateEngine::kZlib, 0, Z_DEFAULT_STRATEGY};
+  stored.streamBytes = 100;
+  EXPECT_EQ(FittedZlibMemory(stored).windowBits, 15);
+}
+
 }  // namespace
 }  // namespace pngenc

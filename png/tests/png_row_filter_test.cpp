@@ -43,30 +43,47 @@ Bytes Unfilter(const Bytes& filtered, const Bytes& above, unsigned bpp) {
   return row;
 }
 
+// Rows of lengths on and off a multiple of the word the filters work in,
+// and values over the whole byte (sums and differences that carry) as well
+// as few distinct ones (so that the Paeth distances often tie).
 TEST(PngRowFilter, EveryFilterUndoesToTheRow) {
-  // Few distinct values, so that the Paeth distances often tie.
-  std::uint32_t seed = 1;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<std::uint8_t>(((seed >> 16) % 5) * 30);
+  struct Case {
+    bool fullRange;
+    unsigned bpp;
+    std::size_t width;
+    PngFilter filter;
   };
-  for (const unsigned bpp : {1u, 3u}) {
-    for (const PngFilter filter : {PngFilter::kNone, PngFilter::kSub, PngFilter::kUp, PngFilter::kAverage,
-                                   PngFilter::kPaeth}) {
-      SCOPED_TRACE(testing::Message() << "filter " << int(filter) << ", " << bpp << " bytes a pixel");
-      Bytes above(48, 0);
-      for (int y = 0; y < 6; ++y) {
-        Bytes row(48);
-        for (auto& v : row) v = next();
-        Bytes out(row.size() + 1);
-        FilterRow(filter, row.data(), y == 0 ? nullptr : above.data(), row.size(), bpp, out.data());
-        std::uint8_t type = static_cast<std::uint8_t>(filter);
-        if (y == 0 && filter == PngFilter::kUp) type = 0;     // Up without a row above is None
-        if (y == 0 && filter == PngFilter::kPaeth) type = 1;  // Paeth without a row above is Sub
-        EXPECT_EQ(out[0], type) << "row " << y;
-        EXPECT_EQ(Unfilter(out, above, bpp), row) << "row " << y;
-        above = row;
+  std::vector<Case> cases;
+  for (const bool fullRange : {false, true}) {
+    for (const unsigned bpp : {1u, 3u, 4u, 6u, 8u}) {
+      for (const std::size_t width : {std::size_t{3}, std::size_t{48}, std::size_t{53}}) {
+        for (const PngFilter filter :
+             {PngFilter::kNone, PngFilter::kSub, PngFilter::kUp, PngFilter::kAverage, PngFilter::kPaeth}) {
+          cases.push_back({fullRange, bpp, width, filter});
+        }
       }
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "filter " << int(c.filter) << ", " << c.bpp << " bytes a pixel, " << c.width
+                                    << " bytes, " << (c.fullRange ? "any values" : "few values"));
+    std::uint32_t seed = 1;
+    auto next = [&seed, &c] {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<std::uint8_t>(c.fullRange ? (seed >> 16) & 0xff : ((seed >> 16) % 5) * 30);
+    };
+    Bytes above(c.width, 0);
+    for (int y = 0; y < 6; ++y) {
+      Bytes row(c.width);
+      for (auto& v : row) v = next();
+      Bytes out(row.size() + 1);
+      FilterRow(c.filter, row.data(), y == 0 ? nullptr : above.data(), row.size(), c.bpp, out.data());
+      std::uint8_t type = static_cast<std::uint8_t>(c.filter);
+      if (y == 0 && c.filter == PngFilter::kUp) type = 0;     // Up without a row above is None
+      if (y == 0 && c.filter == PngFilter::kPaeth) type = 1;  // Paeth without a row above is Sub
+      EXPECT_EQ(out[0], type) << "row " << y;
+      EXPECT_EQ(Unfilter(out, above, c.bpp), row) << "row " << y;
+      above = row;
     }
   }
 }
