@@ -16,6 +16,7 @@
 
 #include "render/model/picture_parser.h"
 #include "render/geometry/work_limits.h"
+#include "render/text/mac_roman_text.h"
 #include "render/raster/picture_player.h"
 #include "render/raster/render_plan.h"
 #include "render/text/font_table.h"
@@ -62,23 +63,6 @@ void SetError(Block* r, const std::string& text) {
   r->error = r->errorText.c_str();
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Each text run's string as the picture stores it, to UTF-8 by its font's
 // encoding (Mac OS Roman; Symbol's and Dingbats' own characters), the font
@@ -109,7 +93,7 @@ std::vector<std::string> TextStrings(const pictrender::Picture& picture, const s
     // nothing else is left out.
     for (const char byte : text->bytes) {
       const char32_t c = pictrender::CharacterOf(encoding, static_cast<std::uint8_t>(byte));
-      if (c != 0) AppendUtf8(utf8, c);
+      if (c != 0) pictrender::AppendUtf8(&utf8, c);
     }
     strings.push_back(std::move(utf8));
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pictrender {
 
@@ -9,5 +10,8 @@ namespace pictrender {
 // codes elsewhere, are the system font's command-key glyphs (command key,
 // check mark, diamond, Apple logo); the other control codes stay themselves.
 char32_t MacRomanToUnicode(std::uint8_t byte);
+
+// Appends the character to `out` as UTF-8.
+void AppendUtf8(std::string* out, char32_t c);
 
 }  // namespace pictrender

@@ -9,7 +9,6 @@
 // bytes, and text as text in the font file the raster engine draws with,
 // embedded as a subset, each glyph at its QuickDraw pen position and mapped
 // back to its characters so the words can be found and copied.
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cairo-ft.h>
@@ -27,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/loader/library_loader.h"
 #include "render/vector/pdf_surface.h"
 
 #ifndef PICTRENDER_CAIRO_LIBRARY
@@ -46,14 +46,6 @@ constexpr double kReach = 4194304.0;
 constexpr std::uint32_t kMaxImageSide = 32767;
 constexpr std::uint32_t kTileRepeat = 1;
 constexpr std::uint32_t kMaxTileSide = 256;
-
-template <typename F>
-bool Find(void* library, const char* name, F* entry) {
-  void* p = dlsym(library, name);
-  if (p == nullptr) return false;
-  std::memcpy(entry, &p, sizeof p);  // object pointer to function pointer, as POSIX has dlsym give it
-  return true;
-}
 
 // The entries this surface calls, from the library opened on first use.
 struct Cairo {
@@ -137,67 +129,67 @@ struct Cairo {
 // Opened once, by whichever thread comes first.
 const Cairo* CairoLibrary() {
   static const Cairo* const entries = []() -> const Cairo* {
-    void* library = dlopen(PICTRENDER_CAIRO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenLibrary(PICTRENDER_CAIRO_LIBRARY);
     if (library == nullptr) return nullptr;
     static Cairo c;
     const bool found =
-        Find(library, "cairo_pdf_surface_create_for_stream", &c.pdfCreate) &&
-        Find(library, "cairo_pdf_surface_set_size", &c.pdfSetSize) &&
-        Find(library, "cairo_surface_finish", &c.surfaceFinish) &&
-        Find(library, "cairo_surface_status", &c.surfaceStatus) &&
-        Find(library, "cairo_surface_destroy", &c.surfaceDestroy) &&
-        Find(library, "cairo_surface_flush", &c.surfaceFlush) &&
-        Find(library, "cairo_surface_mark_dirty", &c.surfaceMarkDirty) &&
-        Find(library, "cairo_surface_set_mime_data", &c.surfaceSetMimeData) &&
-        Find(library, "cairo_image_surface_create", &c.imageCreate) &&
-        Find(library, "cairo_image_surface_get_data", &c.imageData) &&
-        Find(library, "cairo_image_surface_get_stride", &c.imageStride) &&
-        Find(library, "cairo_image_surface_get_width", &c.imageWidth) &&
-        Find(library, "cairo_image_surface_get_height", &c.imageHeight) &&
-        Find(library, "cairo_create", &c.create) && Find(library, "cairo_destroy", &c.destroy) &&
-        Find(library, "cairo_status", &c.status) && Find(library, "cairo_status_to_string", &c.statusToString) &&
-        Find(library, "cairo_save", &c.save) && Find(library, "cairo_restore", &c.restore) &&
-        Find(library, "cairo_show_page", &c.showPage) && Find(library, "cairo_new_path", &c.newPath) &&
-        Find(library, "cairo_move_to", &c.moveTo) && Find(library, "cairo_line_to", &c.lineTo) &&
-        Find(library, "cairo_curve_to", &c.curveTo) && Find(library, "cairo_close_path", &c.closePath) &&
-        Find(library, "cairo_rectangle", &c.rectangle) && Find(library, "cairo_set_fill_rule", &c.setFillRule) &&
-        Find(library, "cairo_fill", &c.fill) && Find(library, "cairo_stroke", &c.stroke) &&
-        Find(library, "cairo_clip", &c.clip) && Find(library, "cairo_set_line_width", &c.setLineWidth) &&
-        Find(library, "cairo_set_line_join", &c.setLineJoin) &&
-        Find(library, "cairo_set_source_rgb", &c.setSourceRgb) && Find(library, "cairo_set_source", &c.setSource) &&
-        Find(library, "cairo_translate", &c.translate) && Find(library, "cairo_scale", &c.scale) &&
-        Find(library, "cairo_rotate", &c.rotate) && Find(library, "cairo_get_matrix", &c.getMatrix) &&
-        Find(library, "cairo_pattern_create_for_surface", &c.patternForSurface) &&
-        Find(library, "cairo_pattern_set_extend", &c.patternSetExtend) &&
-        Find(library, "cairo_pattern_set_filter", &c.patternSetFilter) &&
-        Find(library, "cairo_pattern_set_matrix", &c.patternSetMatrix) &&
-        Find(library, "cairo_pattern_destroy", &c.patternDestroy) &&
-        Find(library, "cairo_matrix_init", &c.matrixInit);
+        FindEntry(library, "cairo_pdf_surface_create_for_stream", &c.pdfCreate) &&
+        FindEntry(library, "cairo_pdf_surface_set_size", &c.pdfSetSize) &&
+        FindEntry(library, "cairo_surface_finish", &c.surfaceFinish) &&
+        FindEntry(library, "cairo_surface_status", &c.surfaceStatus) &&
+        FindEntry(library, "cairo_surface_destroy", &c.surfaceDestroy) &&
+        FindEntry(library, "cairo_surface_flush", &c.surfaceFlush) &&
+        FindEntry(library, "cairo_surface_mark_dirty", &c.surfaceMarkDirty) &&
+        FindEntry(library, "cairo_surface_set_mime_data", &c.surfaceSetMimeData) &&
+        FindEntry(library, "cairo_image_surface_create", &c.imageCreate) &&
+        FindEntry(library, "cairo_image_surface_get_data", &c.imageData) &&
+        FindEntry(library, "cairo_image_surface_get_stride", &c.imageStride) &&
+        FindEntry(library, "cairo_image_surface_get_width", &c.imageWidth) &&
+        FindEntry(library, "cairo_image_surface_get_height", &c.imageHeight) &&
+        FindEntry(library, "cairo_create", &c.create) && FindEntry(library, "cairo_destroy", &c.destroy) &&
+        FindEntry(library, "cairo_status", &c.status) && FindEntry(library, "cairo_status_to_string", &c.statusToString) &&
+        FindEntry(library, "cairo_save", &c.save) && FindEntry(library, "cairo_restore", &c.restore) &&
+        FindEntry(library, "cairo_show_page", &c.showPage) && FindEntry(library, "cairo_new_path", &c.newPath) &&
+        FindEntry(library, "cairo_move_to", &c.moveTo) && FindEntry(library, "cairo_line_to", &c.lineTo) &&
+        FindEntry(library, "cairo_curve_to", &c.curveTo) && FindEntry(library, "cairo_close_path", &c.closePath) &&
+        FindEntry(library, "cairo_rectangle", &c.rectangle) && FindEntry(library, "cairo_set_fill_rule", &c.setFillRule) &&
+        FindEntry(library, "cairo_fill", &c.fill) && FindEntry(library, "cairo_stroke", &c.stroke) &&
+        FindEntry(library, "cairo_clip", &c.clip) && FindEntry(library, "cairo_set_line_width", &c.setLineWidth) &&
+        FindEntry(library, "cairo_set_line_join", &c.setLineJoin) &&
+        FindEntry(library, "cairo_set_source_rgb", &c.setSourceRgb) && FindEntry(library, "cairo_set_source", &c.setSource) &&
+        FindEntry(library, "cairo_translate", &c.translate) && FindEntry(library, "cairo_scale", &c.scale) &&
+        FindEntry(library, "cairo_rotate", &c.rotate) && FindEntry(library, "cairo_get_matrix", &c.getMatrix) &&
+        FindEntry(library, "cairo_pattern_create_for_surface", &c.patternForSurface) &&
+        FindEntry(library, "cairo_pattern_set_extend", &c.patternSetExtend) &&
+        FindEntry(library, "cairo_pattern_set_filter", &c.patternSetFilter) &&
+        FindEntry(library, "cairo_pattern_set_matrix", &c.patternSetMatrix) &&
+        FindEntry(library, "cairo_pattern_destroy", &c.patternDestroy) &&
+        FindEntry(library, "cairo_matrix_init", &c.matrixInit);
     if (!found) return nullptr;  // the library stays open for the process
-    Find(library, "cairo_pdf_surface_set_metadata", &c.pdfSetMetadata);
-    c.text = Find(library, "cairo_ft_font_face_create_for_pattern", &c.ftFaceForPattern) &&
-             Find(library, "cairo_ft_scaled_font_lock_face", &c.ftLockFace) &&
-             Find(library, "cairo_ft_scaled_font_unlock_face", &c.ftUnlockFace) &&
-             Find(library, "cairo_font_face_destroy", &c.fontFaceDestroy) &&
-             Find(library, "cairo_font_face_status", &c.fontFaceStatus) &&
-             Find(library, "cairo_font_options_create", &c.optionsCreate) &&
-             Find(library, "cairo_font_options_destroy", &c.optionsDestroy) &&
-             Find(library, "cairo_font_options_set_hint_style", &c.optionsSetHintStyle) &&
-             Find(library, "cairo_font_options_set_hint_metrics", &c.optionsSetHintMetrics) &&
-             Find(library, "cairo_scaled_font_create", &c.scaledFontCreate) &&
-             Find(library, "cairo_scaled_font_destroy", &c.scaledFontDestroy) &&
-             Find(library, "cairo_scaled_font_status", &c.scaledFontStatus) &&
-             Find(library, "cairo_scaled_font_text_to_glyphs", &c.textToGlyphs) &&
-             Find(library, "cairo_scaled_font_glyph_extents", &c.glyphExtents) &&
-             Find(library, "cairo_glyph_free", &c.glyphFree) &&
-             Find(library, "cairo_text_cluster_free", &c.clusterFree) &&
-             Find(library, "cairo_set_scaled_font", &c.setScaledFont) &&
-             Find(library, "cairo_show_text_glyphs", &c.showTextGlyphs) &&
-             Find(library, "cairo_glyph_path", &c.glyphPath) &&
-             Find(library, "FcPatternCreate", &c.fcPatternCreate) &&
-             Find(library, "FcPatternAddString", &c.fcPatternAddString) &&
-             Find(library, "FcPatternAddInteger", &c.fcPatternAddInteger) &&
-             Find(library, "FcPatternDestroy", &c.fcPatternDestroy);
+    FindEntry(library, "cairo_pdf_surface_set_metadata", &c.pdfSetMetadata);
+    c.text = FindEntry(library, "cairo_ft_font_face_create_for_pattern", &c.ftFaceForPattern) &&
+             FindEntry(library, "cairo_ft_scaled_font_lock_face", &c.ftLockFace) &&
+             FindEntry(library, "cairo_ft_scaled_font_unlock_face", &c.ftUnlockFace) &&
+             FindEntry(library, "cairo_font_face_destroy", &c.fontFaceDestroy) &&
+             FindEntry(library, "cairo_font_face_status", &c.fontFaceStatus) &&
+             FindEntry(library, "cairo_font_options_create", &c.optionsCreate) &&
+             FindEntry(library, "cairo_font_options_destroy", &c.optionsDestroy) &&
+             FindEntry(library, "cairo_font_options_set_hint_style", &c.optionsSetHintStyle) &&
+             FindEntry(library, "cairo_font_options_set_hint_metrics", &c.optionsSetHintMetrics) &&
+             FindEntry(library, "cairo_scaled_font_create", &c.scaledFontCreate) &&
+             FindEntry(library, "cairo_scaled_font_destroy", &c.scaledFontDestroy) &&
+             FindEntry(library, "cairo_scaled_font_status", &c.scaledFontStatus) &&
+             FindEntry(library, "cairo_scaled_font_text_to_glyphs", &c.textToGlyphs) &&
+             FindEntry(library, "cairo_scaled_font_glyph_extents", &c.glyphExtents) &&
+             FindEntry(library, "cairo_glyph_free", &c.glyphFree) &&
+             FindEntry(library, "cairo_text_cluster_free", &c.clusterFree) &&
+             FindEntry(library, "cairo_set_scaled_font", &c.setScaledFont) &&
+             FindEntry(library, "cairo_show_text_glyphs", &c.showTextGlyphs) &&
+             FindEntry(library, "cairo_glyph_path", &c.glyphPath) &&
+             FindEntry(library, "FcPatternCreate", &c.fcPatternCreate) &&
+             FindEntry(library, "FcPatternAddString", &c.fcPatternAddString) &&
+             FindEntry(library, "FcPatternAddInteger", &c.fcPatternAddInteger) &&
+             FindEntry(library, "FcPatternDestroy", &c.fcPatternDestroy);
     return &c;
   }();
   return entries;
