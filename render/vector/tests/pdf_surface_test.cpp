@@ -5,7 +5,7 @@
 
 #include <cstdio>  // before libjpeg, which uses FILE
 
-#include <jpeglib.h>
+#include "support/jpeg_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -156,39 +156,8 @@ VectorImage Pixels(std::uint32_t w, std::uint32_t h, const std::vector<Rgb8>& co
 const Rgb8 kRed{200, 30, 30}, kBlue{30, 30, 200}, kGreen{20, 160, 40}, kBlack{0, 0, 0}, kWhite{255, 255, 255};
 Rgb Of(Rgb8 c) { return Rgb{c.r, c.g, c.b}; }
 
-// 16 × 8: the left 8 × 8 block red, the right one blue.
-Bytes MakeJpeg() {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;  // libjpeg's own type for jpeg_mem_dest
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = 16;
-  c.image_height = 8;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
-  c.comp_info[0].h_samp_factor = 1;  // the blocks keep their colours to the edge
-  c.comp_info[0].v_samp_factor = 1;
-  jpeg_start_compress(&c, TRUE);
-  Bytes row;
-  for (int x = 0; x < 16; ++x) {
-    const Rgb8 p = x < 8 ? kRed : kBlue;
-    row.insert(row.end(), {p.r, p.g, p.b});
-  }
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes jpeg(out, out + size);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-  return jpeg;
-}
+// 16 x 8: red left, blue right.
+Bytes MakeJpeg() { return pictest::TwoBlockJpeg({kRed.r, kRed.g, kRed.b}, {kBlue.r, kBlue.g, kBlue.b}); }
 
 std::string FontPath(const char* name) {
   for (const char* dir : {"/usr/share/fonts/truetype/liberation2/", "/usr/share/fonts/truetype/liberation/"}) {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #ifdef PICTRENDER_TEST_JPEG
-#include <jpeglib.h>
+#include "support/jpeg_fixture.h"
 #endif
 
 #include "render/model/picture_parser.h"
@@ -343,33 +343,8 @@ TEST(VectorSvg, TextInkLandsWhereTheRasterDrawsIt) {
 }
 
 #ifdef PICTRENDER_TEST_JPEG
-// 16 × 8 of one colour, as libjpeg writes it.
-Bytes MakeJpeg() {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;  // libjpeg's own type for jpeg_mem_dest
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = 16;
-  c.image_height = 8;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  Bytes row;
-  for (int x = 0; x < 16; ++x) row.insert(row.end(), {200, 30, 30});
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes jpeg(out, out + size);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-  return jpeg;
-}
+// 16 x 8 of one colour.
+Bytes MakeJpeg() { return pictest::TwoBlockJpeg({200, 30, 30}, {200, 30, 30}); }
 
 TEST(VectorSvg, QuickTimeJpegIsPassedThroughAsItsOwnBytes) {
   const Bytes jpeg = MakeJpeg();
