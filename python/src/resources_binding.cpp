@@ -36,15 +36,17 @@ py::object Contents(const pict2png::ContainerContents& contents) {
                         contents.error.empty() ? py::object(py::none()) : py::str(contents.error));
 }
 
+// Reads a container or document with the interpreter's lock let go.
+bool ReadUnlocked(const ByteArgument& bytes, pict2png::ContainerContents* contents) {
+  py::gil_scoped_release unlocked;
+  return pict2png::ReadContainer(bytes.data(), bytes.size(), contents);
+}
+
 // The contents of a container or document, or None when the bytes are neither.
 py::object ReadContainer(const py::object& data) {
   const ByteArgument bytes(data, "data");
   pict2png::ContainerContents contents;
-  bool found;
-  {
-    py::gil_scoped_release unlocked;
-    found = pict2png::ReadContainer(bytes.data(), bytes.size(), &contents);
-  }
+  const bool found = ReadUnlocked(bytes, &contents);
   if (!found) return py::none();
   return Contents(contents);
 }
@@ -127,11 +129,7 @@ py::object SelectPictures(const py::object& data, const std::string& name) {
 py::object ListPictures(const py::object& data, const std::string& name) {
   const ByteArgument bytes(data, "data");
   pict2png::ContainerContents contents;
-  bool found;
-  {
-    py::gil_scoped_release unlocked;
-    found = pict2png::ReadContainer(bytes.data(), bytes.size(), &contents);
-  }
+  const bool found = ReadUnlocked(bytes, &contents);
   if (!found) return py::none();
   return Listed(contents, name);
 }

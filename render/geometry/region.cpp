@@ -40,26 +40,8 @@ void InversionsOf(const Rect& bounds, const Flat& rows, Inversions* out) {
 }
 std::span<const std::int32_t> View(const Inversions& v) { return {v.data, v.size}; }
 
-// Symmetric difference of two strictly increasing sequences.
-void XorSorted(const std::int32_t* a, std::size_t na, const std::int32_t* b, std::size_t nb,
-               std::vector<std::int32_t>* out) {
-  out->clear();
-  std::size_t i = 0, j = 0;
-  while (i < na && j < nb) {
-    if (a[i] < b[j]) {
-      out->push_back(a[i++]);
-    } else if (b[j] < a[i]) {
-      out->push_back(b[j++]);
-    } else {
-      ++i;
-      ++j;
-    }
-  }
-  out->insert(out->end(), a + i, a + na);
-  out->insert(out->end(), b + j, b + nb);
-}
-
-// The same, appended to `out`.
+// Symmetric difference of two strictly increasing sequences, appended to
+// `out`.
 void XorSortedAppend(const std::int32_t* a, std::size_t na, const std::int32_t* b, std::size_t nb,
                      std::vector<std::int32_t>* out) {
   std::size_t i = 0, j = 0;
@@ -75,6 +57,13 @@ void XorSortedAppend(const std::int32_t* a, std::size_t na, const std::int32_t* 
   }
   out->insert(out->end(), a + i, a + na);
   out->insert(out->end(), b + j, b + nb);
+}
+
+// The same, in place of what `out` held.
+void XorSorted(const std::int32_t* a, std::size_t na, const std::int32_t* b, std::size_t nb,
+               std::vector<std::int32_t>* out) {
+  out->clear();
+  XorSortedAppend(a, na, b, nb, out);
 }
 
 // Appends row v with the inversions between two rows' boundaries, unless
